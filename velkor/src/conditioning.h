@@ -1,0 +1,28 @@
+// Conditioning stages that run on the driver's data before the model search.
+#pragma once
+
+#include <vector>
+
+#include "names.h"
+
+namespace velkor {
+
+// Centres every column of the m x n X matrix on its mean. 0, or -1 after a memory shortage.
+int centring(double* x, int m, int n);
+
+// Scales every column of the m x n X matrix to [0, 1] by its minimum and maximum.
+int minimax(double* x, int m, int n);
+
+// Deletes every descriptor whose values are all exactly zero from x and the name list, one line
+// per deletion, using vystup (the driver's work block of m x n doubles) and lowering n.
+// 0 to go on; -1 when the run must end (its message already printed).
+int remove_zero_descriptors(NameList& names, double* x, std::vector<double>& vystup, int m,
+                            int& n);
+
+// Removal of inter-correlated descriptors above `min`; lowers n in place.
+int delebad(NameList& names, double* x, const double* y, int m, int& n, double min);
+
+// Inter-descriptor r-squared report.
+int inter_r(const NameList& names, const double* x, int m, int n);
+
+}  // namespace velkor

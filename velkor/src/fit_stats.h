@@ -1,0 +1,24 @@
+// Least-squares fit by the normal equations and the statistics every report prints.
+// x is an m x n design matrix (column 0 the constant where there is one), y has m values,
+// c and errors have n values in the column order of x.
+#pragma once
+
+namespace velkor {
+
+// Adds the least-squares coefficients to c (zero it first) and writes their standard errors.
+// 0 after a fit, -1 on failure (its message already printed).
+int regresion(const double* x, const double* y, double* c, double* errors, int m, int n);
+
+// Standard error of estimate, sqrt(RSS / (m - n)); -1.0 after a memory shortage.
+double stanerror(const double* x, const double* y, const double* c, int m, int n);
+
+// r-squared 1 - RSS/TSS, TSS about the mean of y; -1.0 after a memory shortage.
+double corrcoef(const double* x, const double* y, const double* c, int m, int n);
+
+// Signed Pearson r of two vectors of n values; NaN when one is constant.
+double paircorcoef(const double* xa, const double* xb, int n);
+
+// Highest |r| between columns 1 .. n-1 of the m x n design matrix x; -1.0 after a shortage.
+double incorrel(const double* x, int m, int n);
+
+}  // namespace velkor
