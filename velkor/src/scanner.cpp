@@ -1,0 +1,244 @@
+#include "scanner.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+namespace velkor {
+
+int Scanner::raw() {
+  if (!back_.empty()) {
+    int c = static_cast<unsigned char>(back_.back());
+    back_.pop_back();
+    return c;
+  }
+  int c = std::getc(stream_);
+  if (c == EOF) eof_ = true;
+  return c;
+}
+
+int Scanner::get() {
+  int c = raw();
+  if (c == '\r') {
+    int next = raw();
+    if (next == '\n') {
+      c = '\n';
+    } else if (next != EOF) {
+      back_.push_back(static_cast<char>(next));
+    }
+  }
+  if (c == '\n') {
+    previous_line_count_ = line_count_;
+    line_count_ = 0;
+    refused_on_line_ = false;
+  } else if (c != EOF) {
+    ++line_count_;
+  }
+  return c;
+}
+
+void Scanner::unget(int c) {
+  if (c == EOF) return;
+  back_.push_back(static_cast<char>(c));
+  if (c == '\n') {
+    line_count_ = previous_line_count_;
+  } else if (line_count_ > 0) {
+    --line_count_;
+  }
+}
+
+int Scanner::peek() {
+  int c = get();
+  unget(c);
+  return c;
+}
+
+void Scanner::skip_space() {
+  int c;
+  do {
+    c = get();
+  } while (c != EOF && std::isspace(c));
+  unget(c);
+}
+
+// A refused conversion leaves its characters unread but marks the line as looked at, so that
+// discarding pending input drops the bad answer instead of keeping it for ever.
+void Scanner::refuse(const std::string& looked_at) {
+  for (auto it = looked_at.rbegin(); it != looked_at.rend(); ++it) unget(*it);
+  if (!looked_at.empty() || (peek() != '\n' && peek() != EOF)) refused_on_line_ = true;
+}
+
+static int digit_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+std::optional<int> Scanner::read_int() {
+  skip_space();
+  std::string seen;
+  int c = get();
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = (c == '-');
+    seen.push_back(static_cast<char>(c));
+    c = get();
+  }
+  int base = 10;
+  long long value = 0;
+  bool any_digit = false;
+  if (c == '0') {
+    any_digit = true;
+    base = 8;
+    c = get();
+    if (c == 'x' || c == 'X') {
+      int after = get();
+      if (digit_value(after) < 16) {
+        base = 16;
+        c = after;
+      } else {  // "0x" without a hex digit reads as 0, the x stays unread
+        unget(after);
+        unget(c);
+        return 0;
+      }
+    }
+  }
+  while (c != EOF && digit_value(c) < base) {
+    any_digit = true;
+    if (value <= static_cast<long long>(INT_MAX) + 1) value = value * base + digit_value(c);
+    c = get();
+  }
+  unget(c);
+  if (!any_digit) {
+    refuse(seen);
+    return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  if (value < INT_MIN) value = INT_MIN;
+  return static_cast<int>(value);
+}
+
+// Takes the longest prefix that a C floating-point conversion accepts: decimal with optional
+// exponent, hexadecimal with optional binary exponent, inf, infinity and nan.
+std::optional<double> Scanner::read_double() {
+  skip_space();
+  std::string text;
+  auto take = [&](int ch) { text.push_back(static_cast<char>(ch)); };
+  int c = get();
+  if (c == '+' || c == '-') {
+    take(c);
+    c = get();
+  }
+  auto take_word = [&](const char* word) {  // case-insensitive, all or nothing
+    std::string got;
+    int ch = c;
+    for (const char* w = word; *w; ++w) {
+      if (ch == EOF || std::tolower(ch) != *w) {
+        unget(ch);
+        for (auto it = got.rbegin(); it != got.rend(); ++it) unget(*it);
+        return false;
+      }
+      got.push_back(static_cast<char>(ch));
+      ch = get();
+    }
+    unget(ch);
+    text += got;
+    return true;
+  };
+  if (c != EOF && (std::tolower(c) == 'i' || std::tolower(c) == 'n')) {
+    bool ok = std::tolower(c) == 'n' ? take_word("nan") : take_word("inf");
+    if (!ok) {
+      refuse(text);
+      return std::nullopt;
+    }
+    if (text.back() == 'f' || text.back() == 'F') {
+      c = get();
+      if (!take_word("inity")) {}  // "inf" alone is complete
+    }
+    return std::strtod(text.c_str(), nullptr);
+  }
+  bool hex = false;
+  int digits = 0;
+  if (c == '0') {
+    int next = get();
+    if (next == 'x' || next == 'X') {
+      int after = get();
+      if (digit_value(after) < 16 || after == '.') {
+        hex = true;
+        take('0');
+        take(next);
+        c = after;
+      } else {
+        unget(after);
+        unget(next);
+      }
+    } else {
+      unget(next);
+    }
+  }
+  const int base = hex ? 16 : 10;
+  while (c != EOF && digit_value(c) < base) {
+    take(c);
+    ++digits;
+    c = get();
+  }
+  if (c == '.') {
+    take(c);
+    c = get();
+    while (c != EOF && digit_value(c) < base) {
+      take(c);
+      ++digits;
+      c = get();
+    }
+  }
+  if (digits == 0) {
+    unget(c);
+    refuse(text);
+    return std::nullopt;
+  }
+  if (c != EOF && std::tolower(c) == (hex ? 'p' : 'e')) {
+    std::string exponent(1, static_cast<char>(c));
+    int e = get();
+    if (e == '+' || e == '-') {
+      exponent.push_back(static_cast<char>(e));
+      e = get();
+    }
+    if (e != EOF && std::isdigit(e)) {
+      while (e != EOF && std::isdigit(e)) {
+        exponent.push_back(static_cast<char>(e));
+        e = get();
+      }
+      text += exponent;
+      c = e;
+    } else {  // an exponent mark without digits is not part of the number
+      unget(e);
+      for (std::size_t i = exponent.size(); i-- > 1;) unget(exponent[i]);
+    }
+  }
+  unget(c);
+  return std::strtod(text.c_str(), nullptr);
+}
+
+std::optional<std::string> Scanner::read_word() {
+  skip_space();
+  std::string word;
+  int c = get();
+  while (c != EOF && !std::isspace(c)) {
+    word.push_back(static_cast<char>(c));
+    c = get();
+  }
+  unget(c);
+  if (word.empty()) return std::nullopt;
+  return word;
+}
+
+void Scanner::drop_rest_of_line() {
+  int c;
+  do {
+    c = get();
+  } while (c != EOF && c != '\n');
+}
+
+}  // namespace velkor
