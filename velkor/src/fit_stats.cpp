@@ -1,0 +1,143 @@
+#include "fit_stats.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "matrix.h"
+
+namespace velkor {
+
+static std::size_t cells(int rows, int cols) {
+  if (rows <= 0 || cols <= 0) return 0;
+  return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+}
+
+// Normal equations: c += (X'X)^-1 X'y, errors = SE * sqrt(diag((X'X)^-1)). The products go
+// through multiply in its fixed order, so every caller gets the same last digits.
+int regresion(const double* x, const double* y, double* c, double* errors, int m, int n) {
+  std::vector<double> product;
+  std::vector<double> turned;
+  std::vector<double> xty;
+  try {
+    product.assign(cells(n, n), 0.0);
+    turned.assign(cells(n, m), 0.0);
+    xty.assign(cells(n, 1), 0.0);
+  } catch (const std::bad_alloc&) {
+    std::printf("Shortage of memory. Can not compute regression.\n");
+    return -1;
+  }
+  for (int a = 0; a < m; ++a) {
+    for (int b = 0; b < n; ++b) turned[b * m + a] = x[a * n + b];
+  }
+  if (multiply(turned.data(), x, product.data(), n, n, m) != 0) {
+    std::printf("Can not multiply matrices\n");
+    return -1;
+  }
+  if (inversion(product.data(), n) != 0) {
+    std::printf("Can not inverse the matrix\n");
+    return -1;
+  }
+  for (int b = 0; b < n; ++b) errors[b] = std::sqrt(product[b * n + b]);
+  // Both results are tested as the failure convention asks, although multiply always succeeds.
+  if (multiply(turned.data(), y, xty.data(), 1, n, m) != 0 ||
+      multiply(product.data(), xty.data(), c, 1, n, n) != 0) {
+    std::printf("Can not multiply matrices\n");
+    return -1;
+  }
+  const double s = stanerror(x, y, c, m, n);
+  if (s == -1.0) {
+    std::printf("Standart Error undefined\n");
+    return -1;
+  }
+  for (int b = 0; b < n; ++b) errors[b] = s * errors[b];
+  return 0;
+}
+
+double stanerror(const double* x, const double* y, const double* c, int m, int n) {
+  std::vector<double> predicted;
+  try {
+    predicted.assign(cells(m, 1), 0.0);
+  } catch (const std::bad_alloc&) {
+    std::printf("Shortage of memory. Can not compute standard error.\n");
+    return -1.0;
+  }
+  if (multiply(x, c, predicted.data(), 1, m, n) != 0) {
+    std::printf("Can not multiply matrices in standart error.\n");
+    return -1.0;
+  }
+  double rss = 0.0;
+  for (int i = 0; i < m; ++i) rss += std::pow(y[i] - predicted[i], 2);
+  // m == n gives RSS / 0: +inf, or NaN for an exact fit; both are printed as they come.
+  return std::sqrt(rss / static_cast<double>(m - n));
+}
+
+double corrcoef(const double* x, const double* y, const double* c, int m, int n) {
+  std::vector<double> predicted;
+  try {
+    predicted.assign(cells(m, n), 0.0);
+  } catch (const std::bad_alloc&) {
+    std::printf("Shortage of memory. Can not compute the correlation coefficient.\n");
+    return -1.0;
+  }
+  double sum = 0.0;
+  for (int i = 0; i < m; ++i) sum += y[i];
+  const double mean = sum / m;
+  multiply(x, c, predicted.data(), 1, m, n);
+  double rss = 0.0;
+  double tss = 0.0;
+  for (int i = 0; i < m; ++i) {
+    rss += std::pow(y[i] - predicted[i], 2);
+    tss += std::pow(y[i] - mean, 2);
+  }
+  return 1.0 - rss / tss;
+}
+
+double paircorcoef(const double* xa, const double* xb, int n) {
+  double sum_a = 0.0;
+  double sum_b = 0.0;
+  for (int i = 0; i < n; ++i) {
+    sum_a += xa[i];
+    sum_b += xb[i];
+  }
+  const double mean_a = sum_a / n;
+  const double mean_b = sum_b / n;
+  double s_ab = 0.0;
+  double s_aa = 0.0;
+  double s_bb = 0.0;
+  for (int i = 0; i < n; ++i) {
+    s_ab += (xa[i] - mean_a) * (xb[i] - mean_b);
+    s_aa += std::pow(xa[i] - mean_a, 2);
+    s_bb += std::pow(xb[i] - mean_b, 2);
+  }
+  const double sa = std::sqrt(s_aa / (n - 1));
+  const double sb = std::sqrt(s_bb / (n - 1));
+  // A constant vector gives 0 / 0 = NaN, which loses every strict comparison of the callers.
+  return s_ab / ((n - 1) * sa * sb);
+}
+
+double incorrel(const double* x, int m, int n) {
+  std::vector<double> first;
+  std::vector<double> second;
+  try {
+    first.assign(cells(m, 1), 0.0);
+    second.assign(cells(m, 1), 0.0);
+  } catch (const std::bad_alloc&) {
+    std::printf("Shortage of memory in incorrel.\n");
+    return -1.0;
+  }
+  double best = 0.0;
+  for (int i = 0; i <= n - 3; ++i) {
+    for (int r = 0; r < m; ++r) first[r] = x[r * n + i + 1];
+    for (int j = i + 1; j <= n - 2; ++j) {
+      for (int r = 0; r < m; ++r) second[r] = x[r * n + j + 1];
+      const double r_pair = std::fabs(paircorcoef(first.data(), second.data(), m));
+      if (r_pair > best) best = r_pair;
+    }
+  }
+  return best;
+}
+
+}  // namespace velkor
