@@ -1,0 +1,179 @@
+#include "dataset.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TextStream {
+  explicit TextStream(const std::string& text)
+      : bytes(text), file(fmemopen(bytes.data(), bytes.size(), "r")), scanner(file) {}
+  ~TextStream() { std::fclose(file); }
+  std::string bytes;
+  std::FILE* file;
+  velkor::Scanner scanner;
+};
+
+const char kWorkedExample[] =
+    "3\n2f\n0.8\n1\n1\n0.9\n1\nX logP MR\n1.2 3.4\n2.0 4.1\n0.7 2.9\nY\n5.1\n6.3\n4.8\n";
+
+TEST(ParameterBlock, WorkedExampleEchoesEveryField) {
+  TextStream in(kWorkedExample);
+  velkor::Parameters params;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(velkor::read_parameter_block(in.scanner, "data.txt", params));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "data.txt - File\n3 - Compounds\n2 - Descriptors\nf - Algorithm\n"
+            "0.800000 - Max correl. coef for model\n1 - Descriptors for model\n"
+            "1 - Removing bad descriptors\n"
+            "0.900000 - Min correl. coef for removing bad descriptors\n"
+            "1 - Starting no. of descriptor\n\nReading parameters OK ...\n");
+  EXPECT_EQ(params.no_compounds, 3);
+  EXPECT_EQ(params.no_descriptors, 2);
+  EXPECT_EQ(params.algorithm, 'f');
+  EXPECT_EQ(params.use, 1);
+  EXPECT_EQ(params.remove, 1);
+  EXPECT_DOUBLE_EQ(params.min, 0.9);
+  EXPECT_EQ(params.start_no, 1);
+
+  velkor::NameList names;
+  std::vector<double> x(6), y(3);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(velkor::read_data_section(in.scanner, "data.txt", true, 3, 2, names, x.data(),
+                                        y.data()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(names, std::string("logP\0MR\0", 8));
+  EXPECT_EQ(x, (std::vector<double>{1.2, 3.4, 2.0, 4.1, 0.7, 2.9}));
+  EXPECT_EQ(y, (std::vector<double>{5.1, 6.3, 4.8}));
+}
+
+TEST(ParameterBlock, FieldThatIsNotANumberIsRefused) {
+  // The letter on a line of its own: the letter read is the line end and "f" meets the
+  // numeric field behind it.
+  TextStream in("3\n2\nf\n0.8\n1\n0\n0.9\n1\nX a b\n");
+  velkor::Parameters params;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(velkor::read_parameter_block(in.scanner, "d.txt", params));
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("2 - Descriptors\n\n - Algorithm\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("field 4 of the parameter block of 'd.txt'): 'f' is not a number.\n"),
+            std::string::npos)
+      << out;
+}
+
+struct SectionCase {
+  const char* name;
+  const char* text;
+  int m, n;
+  bool batch;
+  bool ok;
+  const char* printed;
+};
+
+TEST(DataSection, MessagesForEveryFault) {
+  const SectionCase cases[] = {
+      {"dialogue layout", "X logP MR\n1.2 3.4\n2.0 4.1\n0.7 2.9\nY\n5.1\n6.3\n4.8\n", 3, 2, false,
+       true, ""},
+      {"comma separated values", "X a b\n1.2, 3.4\n2, 4\nY\n1\n2\n", 2, 2, false, true, ""},
+      {"CR LF line ends", "X a b\r\n1 2\r\n3 4\r\nY\r\n1\r\n2\r\n", 2, 2, false, true, ""},
+      {"empty file", "", 2, 2, false, false,
+       "The file including your data must begin with 'X' letter.\nSee the the input.example file "
+       "in the current directory so as to see how a correct\ninput file should look like.\n"},
+      {"no X marker", "a b\n", 1, 2, false, false,
+       "The file including your data must begin with 'X' letter.\nSee the the input.example file "
+       "in the current directory so as to see how a correct\ninput file should look like.\n"},
+      {"names cut off", "X a b", 1, 2, false, false,
+       "The end of the input file has been riched.\n"},
+      {"blank after last name, batch", "X a b \n1 2\n3 4\nY\n1\n2\n", 2, 2, true, false,
+       "\n!!!\nMore or less names for descriptors than the number of decriptors [2, 4]\n"
+       "It is recommended to start again the program with correct numbers entered.\n"
+       "Otherwise, the program is going on ...\n\n"},
+      {"too few values", "X a b\n1 2\n3", 2, 2, false, false,
+       "The end of the input file has been riched. You have entered incorrect numbers: 2 2\n"},
+      {"non-number value", "X a b\n1 2\n3 q\nY\n1\n2\n", 2, 2, false, false,
+       "Can not read value no. 2 of compound no. 2 in 'd.txt': 'q' is not a number.\n"
+       "Please, check the entered numbers of compounds and descriptors [2,2]\n"},
+      {"blank after the last value", "X a b\n1 2\n3 4 \nY\n1\n2\n", 2, 2, false, false,
+       "The section of y-variables must begin with 'Y' letter.\n"
+       "Please, check the entered numbers of compounds and descriptors [2,2]"},
+      {"no line end after last activity", "X a b\n1 2\n3 4\nY\n1\n2", 2, 2, false, false,
+       "The end of the input file has been riched. Maybe you have entered incorrect numbers: "
+       "[2,2]\n"},
+      {"non-number activity", "X a b\n1 2\n3 4\nY\n1\nx2\n", 2, 2, false, false,
+       "Can not read activity no. 2 in 'd.txt': 'x2' is not a number.\n"},
+  };
+  for (const SectionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextStream in(c.text);
+    velkor::NameList names;
+    std::vector<double> x(static_cast<std::size_t>(c.m * c.n)), y(static_cast<std::size_t>(c.m));
+    testing::internal::CaptureStdout();
+    bool ok = velkor::read_data_section(in.scanner, "d.txt", c.batch, c.m, c.n, names, x.data(),
+                                        y.data());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(ok, c.ok);
+  }
+}
+
+TEST(DataSection, NameLongerThanNinetyNineIsRefused) {
+  std::string text = "X " + std::string(99, 'a') + " " + std::string(100, 'b') + "\n1 2\nY\n1\n";
+  TextStream in(text);
+  velkor::NameList names;
+  std::vector<double> x(2), y(1);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(velkor::read_data_section(in.scanner, "d.txt", false, 1, 2, names, x.data(),
+                                         y.data()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Descriptor name no. 2 in 'd.txt' is longer than 99 characters.\n");
+}
+
+TEST(WrittenForm, ReadsBackAsADialogueDataSection) {
+  std::string path = testing::TempDir() + "velkor_written_form.txt";
+  std::remove(path.c_str());
+  velkor::NameList names;
+  velkor::append_name(names, "logP");
+  velkor::append_name(names, "MR");
+  const double x[] = {1.2, 3.4, 2.0, 4.1, 0.7, 0.0000004};
+  const double y[] = {5.1, 6.3, 4.8};
+  ASSERT_EQ(velkor::write_dataset(path.c_str(), names, x, y, 3, 2), 0);
+  std::ifstream written(path);
+  std::stringstream text;
+  text << written.rdbuf();
+  EXPECT_EQ(text.str(),
+            "X\nlogP\tMR\n1.200000\t3.400000\n2.000000\t4.100000\n0.700000\t0.000000\n"
+            "Y\n5.100000\n6.300000\n4.800000\n");
+
+  // Appending adds a second block after the old content.
+  ASSERT_EQ(velkor::write_dataset(path.c_str(), names, x, y, 3, 2), 0);
+  std::ifstream twice(path);
+  std::stringstream both;
+  both << twice.rdbuf();
+  EXPECT_EQ(both.str(), text.str() + text.str());
+
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  velkor::Scanner in(f);
+  velkor::NameList read_names;
+  std::vector<double> rx(6), ry(3);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(velkor::read_data_section(in, path.c_str(), false, 3, 2, read_names, rx.data(),
+                                        ry.data()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  std::fclose(f);
+  EXPECT_EQ(read_names, names);
+  EXPECT_EQ(rx, (std::vector<double>{1.2, 3.4, 2.0, 4.1, 0.7, 0.0}));
+  std::remove(path.c_str());
+}
+
+TEST(WrittenForm, UnwritablePathFails) {
+  velkor::NameList names;
+  velkor::append_name(names, "a");
+  const double v[] = {1.0};
+  EXPECT_EQ(velkor::write_dataset("/nonexistent-dir/x.txt", names, v, v, 1, 1), -1);
+}
+
+}  // namespace
