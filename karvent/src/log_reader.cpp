@@ -1,0 +1,542 @@
+#include "log_reader.hpp"
+
+#include <array>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "elements.hpp"
+#include "log_stream.hpp"
+
+namespace karvent {
+
+namespace {
+
+constexpr std::string_view kAtomsMarker = " NAtoms=";
+constexpr std::string_view kBasisMarker = " NBasis=";
+constexpr std::string_view kCompletedMarker = " Optimization complete";
+constexpr std::string_view kStoppedMarker = " Optimization stopped.";
+constexpr std::string_view kOccupiedMarker = "Occupied";
+constexpr std::string_view kMolecularMarker = "Molecular";
+constexpr std::string_view kEigenvaluesMarker = "EIGENVALUES";
+constexpr std::string_view kMullikenMarker = " Mulliken atomic charges:";
+
+constexpr int kMaxColumns = 5;  // a block holds at most five orbitals
+
+const char* const kNoMemory = "Shortage of memory !!! \n";
+
+// ---------------------------------------------------------------------------
+// Marker searches
+// ---------------------------------------------------------------------------
+
+// Reads pieces of at most `width` characters until one begins with one of
+// `markers`; returns its index, or -1 once the end of the file is reached.
+// A marker is thus found only at a multiple of `width` from a line start.
+template <std::size_t N>
+int piece_search(LogStream& log, const std::array<std::string_view, N>& markers,
+                 std::size_t width) {
+  for (;;) {
+    if (log.at_end()) return -1;
+    const std::string piece = log.read_piece(width);
+    for (std::size_t i = 0; i < N; ++i) {
+      if (std::string_view(piece).substr(0, markers[i].size()) == markers[i]) {
+        return static_cast<int>(i);
+      }
+    }
+  }
+}
+
+// Reads white-space-separated tokens of at most `width` characters until one
+// equals a marker; `previous` gets the token read before it. False at the end.
+template <std::size_t N>
+bool token_search(LogStream& log, const std::array<std::string_view, N>& markers,
+                  std::size_t width, std::string* previous = nullptr) {
+  std::string token;
+  std::string before;
+  for (;;) {
+    if (log.at_end()) return false;
+    before.swap(token);
+    if (!log.read_token(&token, width)) continue;
+    for (std::string_view marker : markers) {
+      if (token == marker) {
+        if (previous != nullptr) *previous = before;
+        return true;
+      }
+    }
+  }
+}
+
+// Skips what is left of the current line unless the character just read
+// already ended it.
+void finish_line(LogStream& log, int last_char) {
+  if (last_char != '\n' && last_char != EOF) log.skip_line();
+}
+
+// ---------------------------------------------------------------------------
+// Bonds
+// ---------------------------------------------------------------------------
+
+// The first parameter table of an optimisation:
+//                            !    Initial Parameters    !
+//                            ! (Angstroms and Degrees)  !
+//  --------------------------                            --------------------------
+//  ! Name  Definition              Value          Derivative Info.                !
+//  --------------------------------------------------------------------------------
+//  ! R1    R(1,2)                  1.3916         estimate D2E/DX2                !
+// Each "token, first non-blank character" pair after the first takes the "!"
+// and the first letter of a name, so the count is the number of R rows at the
+// head of the table.
+int count_bonds(LogStream& log) {
+  log.skip_past('!');
+  log.skip_line();
+  for (int i = 0; i < 4; ++i) log.skip_line();
+  std::string token;
+  int c = 0;
+  auto read_pair = [&]() {
+    if (!log.read_token(&token, 0)) return false;
+    log.skip_space();
+    return log.read_char(&c);
+  };
+  read_pair();  // "!" and the R of R1: not examined
+  int count = 0;
+  while (read_pair() && c == 'R') {
+    ++count;
+    log.skip_line();
+  }
+  return count;
+}
+
+// Moves to the first bond row after the optimisation marker line.
+//  Optimization completed.
+//     -- Stationary point found.
+//                            ----------------------------
+//                            !   Optimized Parameters   !
+//                            ! (Angstroms and Degrees)  !
+//  --------------------------                            --------------------------
+//  ! Name  Definition              Value          Derivative Info.                !
+//  --------------------------------------------------------------------------------
+// After " Optimization stopped." Gaussian prints two "--" lines instead of one
+// (dvb_b3lyp-sto3g_opt_unconverged_stopped.log), so there the rows are found
+// after the " ! Name" heading and the dashed line below it.
+void skip_to_bond_rows(LogStream& log, bool stopped) {
+  log.skip_line();
+  if (!stopped) {
+    for (int i = 0; i < 7; ++i) log.skip_line();
+    return;
+  }
+  while (!log.at_end()) {
+    const std::string piece = log.read_piece(7);
+    if (piece == " ! Name") break;
+    if (piece.empty() || piece.back() != '\n') log.skip_line();
+  }
+  log.skip_line();  // rest of the heading
+  log.skip_line();  // dashed line
+}
+
+// One bond row, " ! R1    R(1,2)   ...": token, token, two characters, then
+// "i,j"; false when the row does not have that shape.
+bool read_bond_row(LogStream& log, int* first, int* second) {
+  std::string token;
+  int c = 0;
+  if (!log.read_token(&token, 0)) return false;
+  log.skip_space();
+  if (!log.read_token(&token, 0)) return false;
+  log.skip_space();
+  if (!log.read_char(&c) || !log.read_char(&c)) return false;
+  if (!log.read_int(first)) return false;
+  if (!log.read_char(&c)) return false;
+  if (c != ',') {
+    log.unget(c);
+    return false;
+  }
+  return log.read_int(second);
+}
+
+bool read_bond_pairs(LogStream& log, LogData* data, std::FILE* out) {
+  for (int b = 0; b < data->bondcount; ++b) {
+    int first = 0;
+    int second = 0;
+    const bool read = read_bond_row(log, &first, &second);
+    log.skip_line();
+    if (!read || first < 1 || first > data->natoms || second < 1 || second > data->natoms) {
+      std::fprintf(out,
+                   "The bond row R%i after the 'Optimization' line does not name two atoms "
+                   "between 1 and %i !!!\n",
+                   b + 1, data->natoms);
+      return false;
+    }
+    data->bonds[2 * b] = first;
+    data->bonds[2 * b + 1] = second;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Orbital symmetries
+// ---------------------------------------------------------------------------
+
+// Counts "(" up to the first `stop` character; the character after it is read too.
+//  Orbital symmetries:
+//        Occupied  (BU) (AG) (BU) (AG) (BU) (AG) (BU) (AG) (BU) (AG)
+//        Virtual   (AU) (AU) (BG) (AU) (BG) (AG) (BU) (BU) (AG) (AG)
+//  The electronic state is 1-AG.
+int count_labels(LogStream& log, char stop) {
+  int count = 0;
+  int c = 0;
+  while (log.read_char(&c)) {
+    if (c == '(') ++count;
+    if (c == stop) {
+      log.read_char(&c);
+      break;
+    }
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------------------
+// MO listing
+// ---------------------------------------------------------------------------
+//      Molecular Orbital Coefficients
+//                            1         2         3         4         5
+//                         (BU)--O   (AG)--O   (BU)--O   (AG)--O   (BU)--O
+//      EIGENVALUES --   -10.02021 -10.02016 -10.00812 -10.00811 -10.00679
+//    1 1   C  1S          0.69929   0.69929  -0.02805   0.02825   0.02753
+//    2        2S          0.03157   0.03136   0.00413  -0.00407  -0.00789
+
+enum class Kind { kOccupied = 0, kVirtual = 1 };
+
+// State carried from block to block through the whole listing.
+struct Listing {
+  int next_orbital = 1;  // the orbital the next header column must hold
+  int last_orbital = 0;  // orbit + orbitvacant
+  std::array<double, 2> last_coefficient{0.0, 0.0};  // stand-in for an unreadable one
+};
+
+struct Block {
+  Kind kind = Kind::kOccupied;
+  int first_orbital = 0;
+  int columns = 0;  // q: header columns counted
+  bool boundary = false;
+  int eigen_count = 0;
+  std::array<double, kMaxColumns> eigenvalues{};
+};
+
+enum class Step { kDone, kFailed };
+
+void print_missing(std::FILE* out, const Listing& listing, int found) {
+  const int last = found > listing.next_orbital && found <= listing.last_orbital
+                       ? found - 1
+                       : listing.last_orbital;
+  std::fprintf(out, "The MO listing is incomplete: orbitals %i - %i of %i are missing !!!\n",
+               listing.next_orbital, last, listing.last_orbital);
+}
+
+// Header line of column numbers. The boundary orbital is often the last number
+// of its line; then the character read after it is already the line end and
+// nothing more is skipped. At the end of the file the header simply ends and
+// the eigenvalue search reports it.
+bool read_header(LogStream& log, int boundary_orbital, Listing* listing, Block* block,
+                 std::FILE* out) {
+  block->first_orbital = listing->next_orbital;
+  for (;;) {
+    int number = 0;
+    if (!log.read_int(&number)) {
+      if (log.at_end()) return true;
+      print_missing(out, *listing, 0);
+      return false;
+    }
+    if (number != listing->next_orbital) {
+      print_missing(out, *listing, number);
+      return false;
+    }
+    ++listing->next_orbital;
+    ++block->columns;
+    int c = EOF;
+    const bool got = log.read_char(&c);
+    if (number == boundary_orbital) {
+      block->boundary = true;
+      finish_line(log, got ? c : EOF);
+      return true;
+    }
+    if (!got || c == '\n') return true;
+  }
+}
+
+// "EIGENVALUES --" and up to five numbers; a sixth is reported and dropped.
+void read_eigenvalues(LogStream& log, Block* block, std::FILE* out) {
+  std::string dashes;
+  log.read_token(&dashes, 2);
+  bool zero_seen = false;
+  int last_char = 0;
+  for (;;) {
+    double value = 0;
+    if (!log.read_double(&value)) break;
+    const bool got = log.read_char(&last_char);
+    if (!got) last_char = EOF;
+    if (block->eigen_count == kMaxColumns) {
+      std::fprintf(out, "Too many eigenvalues...\n");
+      break;
+    }
+    if (value == 0.0 && !zero_seen) {
+      std::fprintf(out, "Warrning Eigenvalue is zero!!!\n");
+      zero_seen = true;
+    }
+    block->eigenvalues[static_cast<std::size_t>(block->eigen_count++)] = value;
+    if (!got || last_char == '\n') break;
+  }
+  finish_line(log, last_char);
+}
+
+// Start of a row: basis function number, one character, then a number and the
+// character after it. A space after the number means the number was an atom
+// number ("   1 1   C  1S"); the element symbol and the label follow.
+// Returns true when the row opens the next atom.
+bool read_row_start(LogStream& log) {
+  int basis_function = 0;
+  int c = 0;
+  double number = 0;
+  bool opens_atom = false;
+  if (log.read_int(&basis_function) && log.read_char(&c) && log.read_double(&number)) {
+    opens_atom = log.read_char(&c) && c == ' ';
+  }
+  std::string skipped;
+  if (opens_atom) {
+    log.read_token(&skipped, 2);
+    log.read_token(&skipped, 0);
+  } else {
+    // "   2        2S": the letter after the label's number is already read.
+    log.read_char(&c);
+    log.read_char(&c);
+  }
+  return opens_atom;
+}
+
+// Reads one coefficient; an unreadable one is replaced by the last coefficient
+// of the same kind. False at the end of the file: the block stops there and the
+// next search reports the end.
+bool read_coefficient(LogStream& log, Kind kind, bool with_char, bool report, Listing* listing,
+                      double* value, std::FILE* out) {
+  const std::size_t k = static_cast<std::size_t>(kind);
+  if (log.read_double(value)) {
+    listing->last_coefficient[k] = *value;
+    if (with_char) {
+      int c = 0;
+      log.read_char(&c);
+    }
+    return true;
+  }
+  if (log.at_end()) return false;
+  if (report) std::fprintf(out, "no 1 number\n");
+  *value = listing->last_coefficient[k];
+  return true;
+}
+
+// Rows of one block. Occupied terms go to the occupied sum, virtual ones to the
+// virtual sum; in the occupied boundary block the columns after the boundary
+// orbital are virtual. Rows before the first atom row belong to no atom.
+void read_rows(LogStream& log, const Block& block, LogData* data, Listing* listing,
+               std::FILE* out) {
+  const int extra = block.kind == Kind::kOccupied && block.boundary
+                        ? block.eigen_count - block.columns
+                        : 0;
+  int atom = 0;
+  for (int row = 0; row < data->nbases; ++row) {
+    if (read_row_start(log)) ++atom;
+    if (atom > data->natoms) {
+      // More atoms in the listing than NAtoms: the rest of the block is passed over.
+      std::fprintf(out, "Exceded length of an array...\n");
+      for (int rest = row; rest < data->nbases; ++rest) log.skip_line();
+      return;
+    }
+    double* sums = atom > 0 ? &data->fukui[2 * static_cast<std::size_t>(atom - 1)] : nullptr;
+    for (int j = 0; j < block.columns + extra; ++j) {
+      const bool remainder = j >= block.columns;
+      const Kind kind = remainder ? Kind::kVirtual : block.kind;
+      double value = 0;
+      if (!read_coefficient(log, kind, remainder, !remainder, listing, &value, out)) return;
+      if (sums != nullptr) {
+        sums[static_cast<std::size_t>(kind)] +=
+            value * value / block.eigenvalues[static_cast<std::size_t>(j)];
+      }
+    }
+  }
+}
+
+const std::array<std::string_view, 1> kEigenvaluesMarkers{kEigenvaluesMarker};
+
+bool read_block(LogStream& log, Kind kind, int boundary_orbital, LogData* data,
+                Listing* listing, bool* boundary, std::FILE* out) {
+  Block block;
+  block.kind = kind;
+  if (!read_header(log, boundary_orbital, listing, &block, out)) return false;
+  log.skip_line();  // symmetry labels of the columns
+  if (!token_search(log, kEigenvaluesMarkers, 11)) {
+    std::fprintf(out, "The end of the file has been riched. No 'EIGENVALUES' - string found !!!\n");
+    return false;
+  }
+  read_eigenvalues(log, &block, out);
+  if (block.eigen_count < block.columns) {
+    std::fprintf(out, "The eigenvalue line of orbitals %i - %i holds %i values for %i columns !!!\n",
+                 block.first_orbital, block.first_orbital + block.columns - 1, block.eigen_count,
+                 block.columns);
+    return false;
+  }
+  read_rows(log, block, data, listing, out);
+  if (block.boundary && kind == Kind::kOccupied) {
+    listing->next_orbital += block.eigen_count - block.columns;
+  }
+  *boundary = block.boundary;
+  return true;
+}
+
+// Occupied blocks up to the one holding orbital `orbit`, then virtual blocks up
+// to the one holding orbital orbit + orbitvacant.
+bool read_listing(LogStream& log, LogData* data, std::FILE* out) {
+  Listing listing;
+  listing.last_orbital = data->orbit + data->orbitvacant;
+  bool boundary = false;
+  while (!boundary) {
+    if (!read_block(log, Kind::kOccupied, data->orbit, data, &listing, &boundary, out)) {
+      return false;
+    }
+  }
+  // The boundary block may already have held the last virtual orbital.
+  boundary = listing.next_orbital > listing.last_orbital;
+  while (!boundary) {
+    if (!read_block(log, Kind::kVirtual, listing.last_orbital, data, &listing, &boundary, out)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Mulliken charges
+// ---------------------------------------------------------------------------
+//  Mulliken atomic charges:
+//               1
+//      1  C   -0.004513
+
+const std::array<std::string_view, 1> kMullikenMarkers{kMullikenMarker};
+
+bool read_charges(LogStream& log, LogData* data, std::FILE* out) {
+  if (piece_search(log, kMullikenMarkers, 25) < 0) {
+    std::fprintf(out,
+                 "The end of the file has been riched. No 'Mulliken atomic charges' - string "
+                 "found !!!\n");
+    return false;
+  }
+  int column = 0;
+  log.read_int(&column);  // the column number heading the table
+  try {
+    data->charges.assign(3 * static_cast<std::size_t>(data->natoms), 0.0f);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(out, "%s", kNoMemory);
+    return false;
+  }
+  for (int i = 0; i < data->natoms; ++i) {
+    float number = 0;
+    float charge = 0;
+    std::string symbol;
+    if (!log.read_float(&number) || !log.read_token(&symbol, 0) || !log.read_float(&charge)) {
+      std::fprintf(out, "The Mulliken charge of atom %i can not be read !!!\n", i + 1);
+      return false;
+    }
+    log.skip_line();
+    float* row = &data->charges[3 * static_cast<std::size_t>(i)];
+    row[0] = number;
+    row[1] = element_value(symbol);
+    row[2] = charge;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The whole pass
+// ---------------------------------------------------------------------------
+
+const std::array<std::string_view, 1> kAtomsMarkers{kAtomsMarker};
+const std::array<std::string_view, 1> kBasisMarkers{kBasisMarker};
+const std::array<std::string_view, 2> kOptimizationMarkers{kCompletedMarker, kStoppedMarker};
+const std::array<std::string_view, 1> kOccupiedMarkers{kOccupiedMarker};
+const std::array<std::string_view, 1> kMolecularMarkers{kMolecularMarker};
+
+// Counts read before the rewind: bonds of the first table, NAtoms, NBasis.
+bool read_counts(LogStream& log, LogData* data, std::FILE* out) {
+  data->bondcount = count_bonds(log);
+  try {
+    data->bonds.assign(2 * static_cast<std::size_t>(data->bondcount), 0);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(out, "%s", kNoMemory);
+    return false;
+  }
+  log.skip_line();
+  if (piece_search(log, kAtomsMarkers, 8) < 0) {
+    std::fprintf(out, "The end of the file has been riched. No 'Natoms' - string found !!!\n");
+    return false;
+  }
+  if (!log.read_int(&data->natoms) || data->natoms < 1) {
+    std::fprintf(out, "The number of atoms after 'NAtoms=' can not be read !!!\n");
+    return false;
+  }
+  try {
+    data->fukui.assign(2 * static_cast<std::size_t>(data->natoms), 0.0);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(out, "%s", kNoMemory);
+    return false;
+  }
+  log.skip_line();
+  if (piece_search(log, kBasisMarkers, 8) < 0) {
+    std::fprintf(out, "The end of the file has been riched. No 'Nbasis' - string found !!!\n");
+    return false;
+  }
+  if (!log.read_int(&data->nbases) || data->nbases < 1) {
+    std::fprintf(out, "The number of basis functions after 'NBasis=' can not be read !!!\n");
+    return false;
+  }
+  return true;
+}
+
+// From the optimisation marker: bond pairs and orbital counts of the final geometry.
+bool read_final_geometry(LogStream& log, LogData* data, std::FILE* out) {
+  const int marker = piece_search(log, kOptimizationMarkers, 22);
+  if (marker < 0) {
+    std::fprintf(out,
+                 "The end of the file has been riched. No 'Optimization' - string found !!!\n");
+    return false;
+  }
+  skip_to_bond_rows(log, marker == 1);
+  if (!read_bond_pairs(log, data, out)) return false;
+  log.skip_line();
+  if (!token_search(log, kOccupiedMarkers, 8)) {
+    std::fprintf(out, "The end of the file has been riched. No 'Occupied' - string found !!!\n");
+    return false;
+  }
+  data->orbit = count_labels(log, 'V');
+  log.skip_past(' ');
+  data->orbitvacant = count_labels(log, 'T');
+  log.skip_line();
+  return true;
+}
+
+}  // namespace
+
+bool read_log(std::FILE* file, LogData* data, std::FILE* out) {
+  LogStream log(file);
+  if (!read_counts(log, data, out)) return false;
+  log.rewind();
+  if (!read_final_geometry(log, data, out)) return false;
+  if (!token_search(log, kMolecularMarkers, 9)) {
+    std::fprintf(out, "The end of the file has been riched. No 'Molecular' - string found !!!\n");
+    return false;
+  }
+  log.skip_line();
+  if (data->orbit < 1) {
+    std::fprintf(out, "No occupied orbital has been counted after 'Occupied' !!!\n");
+    return false;
+  }
+  if (!read_listing(log, data, out)) return false;
+  return read_charges(log, data, out);
+}
+
+}  // namespace karvent
