@@ -13,6 +13,7 @@
 #include "conditioning.h"
 #include "console.h"
 #include "dataset.h"
+#include "report_name.h"
 #include "run_state.h"
 #include "scanner.h"
 #include "strategies.h"
@@ -319,12 +320,6 @@ int run_on_file(const std::string& data_file, const std::string& report_file) {
 }
 
 }  // namespace
-
-std::string derived_report_name(const std::string& data_file) {
-  std::size_t dot = data_file.size() > 1 ? data_file.find('.', 1) : std::string::npos;
-  if (dot == std::string::npos) return data_file + ".vkr";
-  return data_file.substr(0, dot + 1) + "vkr";
-}
 
 int run_velkor(int argc, char** argv) {
   if (argc < 2) {

@@ -1,0 +1,144 @@
+#include "report_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_program.h"
+
+namespace {
+
+using velkor_test::read_file;
+using velkor_test::run_velkor;
+using velkor_test::scratch_dir;
+using velkor_test::write_file;
+
+TEST(Driver, ReportNameFromTheDataSetName) {
+  struct Case {
+    const char* data;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"data.txt", "data.vkr"},       {"my.data.txt", "my.vkr"},   {"./data.txt", "./data.vkr"},
+      {"../data.txt", "..vkr"},       {"data", "data.vkr"},        {".profile", ".profile.vkr"},
+      {"dir.d/set", "dir.vkr"},       {"x.vkr", "x.vkr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    EXPECT_EQ(velkor::derived_report_name(c.data), c.report);
+  }
+}
+
+TEST(Driver, CommandLineWithoutADataSet) {
+  std::string dir = scratch_dir("cmdline");
+  velkor_test::Outcome none = run_velkor(dir, {}, nullptr);
+  EXPECT_EQ(none.out, "Enter a filename (e.g. velkor file.txt). \n");
+  EXPECT_EQ(none.status, 0);
+
+  velkor_test::Outcome help = run_velkor(dir, {"help", "more"}, nullptr);
+  EXPECT_EQ(help.out, "Here is the help ....\n");
+  EXPECT_EQ(help.status, 0);
+
+  velkor_test::Outcome bare_switch = run_velkor(dir, {"-f"}, nullptr);
+  EXPECT_EQ(bare_switch.out, "Can not open the file !!!\n");
+  EXPECT_NE(bare_switch.status, 0);
+
+  // With "-f" first, "help" is a data set file name.
+  velkor_test::Outcome named_help = run_velkor(dir, {"-f", "help"}, nullptr);
+  EXPECT_EQ(named_help.out, "Can not open the file !!!\n");
+  EXPECT_NE(named_help.status, 0);
+}
+
+const char kBatchFile[] =
+    "4\n2f\n0.8\n1\n0\n0.9\n1\nX logP MR\n1 3\n2 1\n3 4\n4 2\nY\n1.1\n1.9\n3.2\n3.9\n";
+
+TEST(Driver, ReportFileIsNeverTheDataSetFile) {
+  std::string dir = scratch_dir("same_file");
+  write_file(dir + "/set.vkr", kBatchFile);
+  write_file(dir + "/other.txt", kBatchFile);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-f", "set.vkr"},
+        std::vector<std::string>{"-f", "other.txt", "other.txt"},
+        std::vector<std::string>{"-f", "other.txt", "./other.txt"}}) {
+    SCOPED_TRACE(args.back());
+    velkor_test::Outcome run = run_velkor(dir, args, nullptr);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.out.find("is the data set file itself"), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(read_file(dir + "/set.vkr"), kBatchFile);
+  EXPECT_EQ(read_file(dir + "/other.txt"), kBatchFile);
+}
+
+TEST(Driver, UnwritableReportIsRefusedOnTheConsole) {
+  std::string dir = scratch_dir("no_report");
+  write_file(dir + "/set.txt", kBatchFile);
+  velkor_test::Outcome run = run_velkor(dir, {"-f", "set.txt", "missing-dir/r.vkr"}, nullptr);
+  EXPECT_EQ(run.out, "Can not open the output file !!!\n");
+  EXPECT_NE(run.status, 0);
+}
+
+TEST(Driver, BatchFailuresEndWithANonZeroStatus) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* printed;  // expected at the end of the report
+  };
+  const Case cases[] = {
+      {"model larger than the set", "2\n2f\n0.8\n3\n0\n0.9\n1\nX a b\n1 2\n3 5\nY\n1\n2\n",
+       "\nCan not built a model using more descriptors than present in the input file.\n"},
+      {"model size zero", "2\n2f\n0.8\n0\n0\n0.9\n1\nX a b\n1 2\n3 5\nY\n1\n2\n",
+       "\nA QSAR model needs at least one descriptor; 0 can not be used.\n"},
+      {"no compounds", "0\n2f\n0.8\n1\n0\n0.9\n1\nX a b\n",
+       "The number of compounds must be at least 1; 0 can not be used.\n"},
+      {"name count", "2\n2f\n0.8\n1\n0\n0.9\n1\nX a b c\n1 2\n3 5\nY\n1\n2\n",
+       "Otherwise, the program is going on ...\n\n"},
+      {"truncated", "2\n2f\n0.8\n1\n0\n0.9\n1\nX a b\n1 2\n3",
+       "The end of the input file has been riched. You have entered incorrect numbers: 2 2\n"},
+      {"binary", "\x01\x02\x7f\x80\xff", "'\x01\x02\x7f\x80\xff' is not a number.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = scratch_dir("batch_failure");
+    write_file(dir + "/set.txt", c.file);
+    velkor_test::Outcome run = run_velkor(dir, {"-f", "set.txt"}, nullptr);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    std::string report = read_file(dir + "/set.vkr");
+    std::string tail = c.printed;
+    ASSERT_GE(report.size(), tail.size()) << report;
+    EXPECT_EQ(report.substr(report.size() - tail.size()), tail) << report;
+  }
+}
+
+TEST(Driver, DialogueEndsWhenStandardInputEnds) {
+  std::string dir = scratch_dir("dialogue_eof");
+  write_file(dir + "/set.txt", "X a b\n1 2\n3 5\nY\n1\n2\n");
+  velkor_test::Outcome counts = run_velkor(dir, {"set.txt"}, nullptr);
+  EXPECT_NE(counts.status, 0);
+  EXPECT_EQ(counts.out,
+            "\nNumber of compounds: \n\nStandard input has ended before the answer could be "
+            "read; the run ends.\n");
+
+  velkor_test::Outcome size = run_velkor(dir, {"set.txt"}, "2\n2\nf\n");
+  EXPECT_NE(size.status, 0);
+  EXPECT_NE(size.out.find("How many descriptors are to be in the QSAR model: \n\nStandard input "
+                          "has ended"),
+            std::string::npos)
+      << size.out;
+}
+
+TEST(Driver, DialogueAsksAgainForUnreadableCounts) {
+  std::string dir = scratch_dir("dialogue_counts");
+  write_file(dir + "/set.txt", "X a b\n1 2\n3 5\nY\n1\n2\n");
+  velkor_test::Outcome run = run_velkor(dir, {"set.txt"}, "two\n2\nthree\n");
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.out.substr(0, 220),
+            std::string("\nNumber of compounds: Enter the number (i.e. one integer) of chemical "
+                        "compounds you have in the 'set.txt' - file !!!\n\nNumber of compounds: "
+                        "\nNumber of descriptors: Enter the number (i.e. one integer) of "
+                        "descriptors you have in the 'set.txt' - file !!!\n\nNumber of "
+                        "descriptors: ")
+                .substr(0, 220));
+}
+
+}  // namespace
