@@ -1,0 +1,251 @@
+// Stepwise forward selection: positions are filled one after another with the candidate that
+// gives the highest r-squared while the model's highest inter-descriptor correlation stays
+// below `max`; from the third position on, a descriptor that an improving candidate makes
+// insignificant is taken out of the model again.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "critical_values.h"
+#include "fit_stats.h"
+#include "matrix.h"
+#include "report.h"
+#include "strategies.h"
+
+namespace velkor {
+
+namespace {
+
+const char* const kStepforTitle =
+    "\n\t\tS T E P W I S E   F O R W A R D   S E L E C T I O N\n\n\n";
+
+std::size_t cells(int rows, int cols) {
+  if (rows <= 0 || cols <= 0) return 0;
+  return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+}
+
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+struct Stepwise {
+  const NameList& name;
+  const double* x;
+  const double* y;
+  int m;
+  int n;
+  double max;
+  // 0-based columns in order of entry, -1 for an empty slot. While position p is scanned,
+  // slots 0 .. p-2 hold the base model and slot p-1 the position's best candidate so far.
+  std::vector<int> selected;
+  std::vector<double> column;   // one X column, for the simple correlations
+  std::vector<double> design;   // [1 | base descriptors in slot order | candidate]
+  std::vector<double> reduced;  // the design matrix after a removal
+  std::vector<double> c;
+  std::vector<double> errors;
+  double ttest = 0.0;
+  double ftest = 0.0;
+};
+
+// The model that the acceptance test judges: the candidate model, or after a removal the
+// reduced one.
+struct Judged {
+  const double* design;
+  int k;
+  double r2;
+};
+
+bool is_selected(const Stepwise& s, int a) {
+  return std::find(s.selected.begin(), s.selected.end(), a) != s.selected.end();
+}
+
+// design = [1 | columns of slots 0 .. base-1 | column a], m x (base + 2). Built from the
+// selection list every time, so the model fitted is always the one the list names.
+void build_design(Stepwise& s, int base, int a) {
+  const int width = base + 2;
+  for (int i = 0; i < s.m; ++i) {
+    double* row = s.design.data() + cells(i, width);
+    const double* values = s.x + cells(i, s.n);
+    row[0] = 1.0;
+    for (int z = 0; z < base; ++z) row[z + 1] = values[s.selected[at(z)]];
+    row[base + 1] = values[a];
+  }
+}
+
+void report(const Stepwise& s, const BlockStyle& style, const Judged& model) {
+  print_model_block(style, s.name, s.selected.data(), model.k, model.design, s.y, s.m,
+                    s.c.data(), s.errors.data(), model.r2, s.ttest, s.ftest);
+}
+
+void print_selected(const Stepwise& s) {
+  for (std::size_t i = 0; i < s.selected.size(); ++i) {
+    std::printf("Selected[%i] = %i\n", static_cast<int>(i), s.selected[i]);
+  }
+}
+
+void no_candidate_line(int p) {
+  std::printf("\nNo descriptor was accepted for position %i; the selection ends here.\n", p);
+  std::fflush(stdout);
+}
+
+// The three parts of the improvement test on a fitted model of k descriptors.
+bool improves(const Stepwise& s, int fit, const double* design, int k, double kor, double& r2) {
+  if (fit != 0) return false;
+  r2 = corrcoef(design, s.y, s.c.data(), s.m, k + 1);
+  if (!(r2 > kor)) return false;
+  return incorrel(design, s.m, k + 1) < s.max;
+}
+
+// Position (1 .. k) of the first coefficient whose |t| is strictly below ttest, 0 when none.
+int first_insignificant(const Stepwise& s, int k) {
+  for (int q = 1; q <= k; ++q) {
+    if (std::fabs(s.c[at(q)] / s.errors[at(q)]) < s.ttest) return q;
+  }
+  return 0;
+}
+
+// Position 1: the descriptor with the highest |r| against the activity; the strict comparison
+// keeps the lowest column of equal values and never takes a NaN (constant column).
+void first_position(Stepwise& s) {
+  BlockStyle style{kStepforTitle};
+  style.single = true;
+  style.undefined_line = false;
+  double corr = 0.0;
+  for (int a = 0; a < s.n; ++a) {
+    for (int i = 0; i < s.m; ++i) s.column[at(i)] = s.x[cells(i, s.n) + at(a)];
+    const double r = std::fabs(paircorcoef(s.column.data(), s.y, s.m));
+    if (!(r > corr)) continue;
+    corr = r;
+    s.selected[0] = a;
+    build_design(s, 0, a);
+    std::fill(s.c.begin(), s.c.end(), 0.0);
+    regresion(s.design.data(), s.y, s.c.data(), s.errors.data(), s.m, 2);  // not checked here
+    const double r2 = corrcoef(s.design.data(), s.y, s.c.data(), s.m, 2);
+    report(s, style, Judged{s.design.data(), 1, r2});
+  }
+}
+
+// What became of a candidate after the removal step.
+enum class Verdict { kRejected, kAccepted, kRestart };
+
+// The removal step for an improving candidate a at position p >= 3 whose fit is in c/errors.
+// Removing the candidate itself rejects it. Removing base descriptor q leaves a reduced model
+// of p-1 descriptors that still holds the candidate: with three or more descriptors it becomes
+// the new base of the position (candidate in slot p-2) and the scan restarts; with two it faces
+// the acceptance test in the candidate model's place. A removal that leads nowhere is undone.
+Verdict removal_step(Stepwise& s, int p, Judged& model, double kor) {
+  const int q = first_insignificant(s, p);
+  if (q == 0) return Verdict::kAccepted;
+  std::printf("\n%i - removed - \n", q);
+  if (q == p) return Verdict::kRejected;
+  const std::vector<int> before = s.selected;
+  remcoll(s.reduced.data(), s.design.data(), s.m, p + 1, q);
+  for (int z = q - 1; z < p - 2; ++z) s.selected[at(z)] = s.selected[at(z + 1)];
+  s.selected[at(p - 2)] = -1;
+  s.selected[at(p - 1)] = -1;  // the position's earlier best was built on the old base
+  std::fill(s.c.begin(), s.c.end(), 0.0);
+  const int fit = regresion(s.reduced.data(), s.y, s.c.data(), s.errors.data(), s.m, p);
+  model = Judged{s.reduced.data(), p - 1, 0.0};
+  if (p - 1 >= 3 && fit == 0) return Verdict::kRestart;
+  if (p - 1 < 3 && improves(s, fit, s.reduced.data(), p - 1, kor, model.r2)) {
+    return Verdict::kAccepted;
+  }
+  s.selected = before;
+  return Verdict::kRejected;
+}
+
+// Positions 2 .. variables. The scan of a position restarts at most n times; after that no more
+// descriptors are removed there, so the last pass runs straight to the end.
+void later_position(Stepwise& s, int p) {
+  const BlockStyle style{kStepforTitle, false};
+  s.ttest = tcrit(s.m - p - 1, 0.95);
+  s.ftest = fcrit(p, s.m - p - 1, 0.95);
+  double kor = 0.0;
+  int restarts = 0;
+  bool removals = true;
+  for (int a = 0; a < s.n; ++a) {
+    if (is_selected(s, a)) continue;
+    std::printf("\nAdded %i as %i-th", a, p);
+    build_design(s, p - 1, a);
+    std::fill(s.c.begin(), s.c.end(), 0.0);
+    const int fit = regresion(s.design.data(), s.y, s.c.data(), s.errors.data(), s.m, p + 1);
+    Judged model{s.design.data(), p, 0.0};
+    Verdict verdict = Verdict::kRejected;
+    if (improves(s, fit, s.design.data(), p, kor, model.r2)) {
+      verdict = (p >= 3 && removals) ? removal_step(s, p, model, kor) : Verdict::kAccepted;
+    }
+    print_selected(s);  // the candidate is listed only once it has entered
+    if (verdict == Verdict::kRestart) {
+      s.selected[at(p - 2)] = a;  // the reduced model, candidate last, is the new base
+      kor = 0.0;
+      if (++restarts >= s.n) {
+        removals = false;
+        std::printf("\nThe scan for position %i has restarted %i times; no more descriptors are removed at this position.\n",
+                    p, restarts);
+      }
+      a = -1;
+      continue;
+    }
+    if (verdict == Verdict::kAccepted) {
+      kor = model.r2;
+      s.selected[at(model.k - 1)] = a;
+      report(s, style, model);
+    }
+  }
+}
+
+}  // namespace
+
+int stepfor(const NameList& name, const double* x, const double* y, int m, int n, int variables,
+            double max) {
+  if (variables < 1) return 0;  // the driver refuses such a size; a model needs a descriptor
+  Stepwise s{name, x, y, m, n, max, {}, {}, {}, {}, {}, {}};
+  try {
+    s.column.assign(cells(m, 1), 0.0);
+    s.selected.assign(at(variables), -1);
+  } catch (const std::bad_alloc&) {
+    std::printf("Shortage of memory. \n");
+    return -1;
+  }
+  try {
+    s.design.assign(cells(m, 2), 1.0);
+    s.c.assign(2, 0.0);
+    s.errors.assign(2, 0.0);
+  } catch (const std::bad_alloc&) {
+    std::printf("Shortage of memory. Can not compute regression.\n");
+    return -1;
+  }
+  s.ttest = tcrit(m - 2, 0.95);
+  s.ftest = fcrit(1, m - 2, 0.95);
+  first_position(s);
+  if (s.selected[0] == -1) {
+    no_candidate_line(1);
+    return 0;
+  }
+  for (int p = 2; p <= variables; ++p) {
+    try {
+      s.design.resize(cells(m, p + 1));
+      s.c.resize(at(p + 1));
+      s.errors.resize(at(p + 1));
+    } catch (const std::bad_alloc&) {
+      std::printf("Shortage of memory. \n");
+      return -1;
+    }
+    try {
+      s.reduced.resize(cells(m, p));
+      later_position(s, p);
+    } catch (const std::bad_alloc&) {
+      std::printf("Shortage of memory.\n");
+      return -1;
+    }
+    // A position that accepted nothing has no model to build on: the last block stands.
+    if (s.selected[at(p - 1)] == -1) {
+      no_candidate_line(p);
+      return 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace velkor
