@@ -142,3 +142,30 @@ TEST(Driver, DialogueAsksAgainForUnreadableCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scripted dialogue on the dialogue layout reaches the same report as the batch run on the
+// same data with a parameter block.
+TEST(Driver, ScriptedDialogueReachesTheBatchReport) {
+  std::string dir = scratch_dir("dialogue_vs_batch");
+  std::string examples = VELKOR_EXAMPLES;
+  velkor_test::Outcome batch =
+      run_velkor(dir, {"-f", examples + "/phenols.txt", dir + "/phenols.vkr"}, nullptr);
+  ASSERT_EQ(batch.status, 0);
+  std::string report = read_file(dir + "/phenols.vkr");
+  std::size_t strategy_start = report.find("Remaining number of descriptors: 6\n");
+  ASSERT_NE(strategy_start, std::string::npos) << report;
+  std::string batch_models = report.substr(strategy_start + 35);
+
+  // counts, letter, model size, adjustment, removal, inter r2
+  velkor_test::Outcome dialogue =
+      run_velkor(dir, {examples + "/input.example"}, "16\n6\nf\n3\n\nn\nn\n");
+  ASSERT_EQ(dialogue.status, 0);
+  std::size_t last_question = dialogue.out.rfind("Your choice: ");
+  ASSERT_NE(last_question, std::string::npos) << dialogue.out;
+  EXPECT_EQ(dialogue.out.substr(last_question + 13), batch_models);
+  EXPECT_NE(batch_models.find("F O R W A R D"), std::string::npos);
+}
+
+}  // namespace
