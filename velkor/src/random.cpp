@@ -1,0 +1,52 @@
+#include "random.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+namespace velkor {
+
+namespace {
+
+// splitmix64: every seed, neighbouring seconds included, starts a well-mixed sequence.
+std::uint64_t generator_state = 0;
+
+std::uint64_t next_word() {
+  generator_state += 0x9E3779B97F4A7C15ULL;
+  std::uint64_t z = generator_state;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+void seed_random_with(std::uint64_t seed) { generator_state = seed; }
+
+std::optional<std::uint64_t> seed_from_text(const char* text) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE) return std::nullopt;
+  return static_cast<std::uint64_t>(value);
+}
+
+void seed_random() {
+  if (std::optional<std::uint64_t> seed = seed_from_text(std::getenv("VELKOR_SEED"))) {
+    seed_random_with(*seed);
+    return;
+  }
+  seed_random_with(static_cast<std::uint64_t>(std::time(nullptr)));
+}
+
+int random_int() { return static_cast<int>(next_word() >> 49); }  // the top 15 bits
+
+int random_descriptor(int n) {
+  // r * (n - 1) / 32767 never lies exactly halfway (32767 is odd), so rounding the exact
+  // quotient up from .5 is rounding half away from zero; integers keep it exact.
+  const long long product = static_cast<long long>(random_int()) * (n - 1);
+  return static_cast<int>((2 * product + random_top) / (2LL * random_top)) + 1;
+}
+
+}  // namespace velkor

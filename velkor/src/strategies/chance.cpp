@@ -1,0 +1,72 @@
+// Chance algorithm: as many random draws of `variables` distinct descriptors as there are
+// combinations (plus one); each model that beats the best so far is reported.
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "candidate.h"
+#include "critical_values.h"
+#include "random.h"
+#include "strategies.h"
+
+namespace velkor {
+
+namespace {
+
+const char* const kChanceTitle = "\n\t\t\tC H A N C E    A L G O R I T H M\n\n\n";
+
+// Fills every slot, then replaces the earlier slot of the first pair holding the same number
+// and scans again from the first pair, until a whole scan finds no such pair.
+void draw_distinct(int* selected, int variables, int n) {
+  for (int i = 0; i < variables; ++i) selected[i] = random_descriptor(n);
+  for (bool repeated = true; repeated;) {
+    repeated = false;
+    for (int j = 0; j < variables && !repeated; ++j) {
+      for (int i = j + 1; i < variables; ++i) {
+        if (selected[j] == selected[i]) {
+          selected[j] = random_descriptor(n);
+          repeated = true;
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int chance(const NameList& name, const double* x, const double* y, int m, int n, int variables,
+           double max) {
+  if (!model_size_usable(n, variables)) return -1;
+  const double combinations = std::pow(10.0, comb(n, variables));
+  const double ttest = tcrit(m - variables - 1, 0.95);
+  const double ftest = fcrit(variables, m - variables - 1, 0.95);
+  CandidateWork work;
+  std::vector<int> selected;
+  if (!allocate_work(work, m, variables)) return -1;
+  try {
+    selected.resize(static_cast<std::size_t>(variables));
+  } catch (const std::bad_alloc&) {
+    std::printf("Shortage of memory in the heavy algorithm.\n");
+    return -1;
+  }
+  const BlockStyle style{kChanceTitle};
+  seed_random();
+  double count = 0.0;
+  double kor = 0.0;
+  do {
+    draw_distinct(selected.data(), variables, n);
+    count = count + 1;
+    load_candidate(work, x, m, n, selected.data(), variables);
+    double r2 = 0.0;
+    if (passes_report_test(work, y, m, variables, kor, true, max, r2)) {
+      kor = r2;
+      report_candidate(style, name, work, selected.data(), variables, y, m, r2, ttest, ftest);
+      std::printf("\nCounter: %.0lf\n", count);
+    }
+  } while (count <= combinations);
+  return 0;
+}
+
+}  // namespace velkor
