@@ -22,7 +22,15 @@ int remove_zero_descriptors(NameList& names, double* x, std::vector<double>& vys
 // Removal of inter-correlated descriptors above `min`; lowers n in place.
 int delebad(NameList& names, double* x, const double* y, int m, int& n, double min);
 
+// Highest |r| between any two columns of the m x n matrix x (0 when no pair has a defined r
+// above 0); with w, also prints the table of all pairs. -1.0 after a memory shortage.
+double selfcorrel(const double* x, int m, int n, bool w, const NameList& names);
+
 // Inter-descriptor r-squared report.
 int inter_r(const NameList& names, const double* x, int m, int n);
+
+// The report's lines alone: every descriptor (n >= 2) regressed on the others, with or without
+// the constant. 0, or -1 after a memory shortage.
+int inter_r_table(const NameList& names, const double* x, int m, int n, bool intercept);
 
 }  // namespace velkor

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "conditioning.h"
+#include "conditioning_dialogue.h"
+#include "console.h"
+#include "fit_stats.h"
+#include "names.h"
+#include "run_state.h"
+
+namespace {
+
+using velkor::NameList;
+using Column = std::vector<double>;
+
+// Orthogonal polynomials on five points: each sums to zero and is orthogonal to the others,
+// with squared lengths 10, 14, 10 and 70. Correlations between combinations of them follow
+// from their coefficients alone.
+const Column e1 = {-2, -1, 0, 1, 2};
+const Column e2 = {2, -1, -2, -1, 2};
+const Column e3 = {-1, 2, 0, -2, 1};
+const Column e4 = {1, -4, 6, -4, 1};
+
+// P = e1 + e3 and Q = 2 e1 + e3: r(P, Q) = 3 / sqrt(10) = 0.948683; against y = e1 + 10,
+// r(P, y) = 1 / sqrt(2) = 0.707107 and r(Q, y) = 2 / sqrt(5) = 0.894427. r(e1, P) = 0.707107,
+// r(e1, Q) = 0.894427. e2 and e4 are uncorrelated with all of them.
+const Column P = {-3, 1, 0, -1, 3};
+const Column Q = {-5, 0, 0, 0, 5};
+const Column negP = {3, -1, 0, 1, -3};  // r(P, negP) = -1; |r| against y ties with P's
+const Column K = {7, 7, 7, 7, 7};       // constant: every correlation with it is undefined
+const Column y_rising = {8, 9, 10, 11, 12};
+const Column y_flat = {5, 5, 5, 5, 5};
+constexpr int m = 5;
+
+struct DataSet {
+  NameList names;
+  std::vector<double> x;
+  int n = 0;
+};
+
+DataSet make_data(const std::vector<std::pair<std::string, Column>>& columns) {
+  DataSet data;
+  data.n = static_cast<int>(columns.size());
+  data.x.resize(static_cast<std::size_t>(m * data.n));
+  for (int j = 0; j < data.n; ++j) {
+    velkor::append_name(data.names, columns[j].first);
+    for (int i = 0; i < m; ++i) data.x[i * data.n + j] = columns[j].second[i];
+  }
+  return data;
+}
+
+std::vector<std::string> names_of(const DataSet& data) {
+  std::vector<std::string> names;
+  for (int j = 0; j < data.n; ++j) names.emplace_back(velkor::name_at(data.names, j));
+  return names;
+}
+
+Column column_of(const DataSet& data, int j) {
+  Column values;
+  for (int i = 0; i < m; ++i) values.push_back(data.x[i * data.n + j]);
+  return values;
+}
+
+std::string padded(const std::string& name) {
+  return name + std::string(name.size() < 20 ? 20 - name.size() : 0, ' ');
+}
+
+// ---- The report's fixed texts ------------------------------------------------------------
+
+const std::string keep_text =
+    "If found hihgly correlated descriptors, the one providing better\ncorrelation with the "
+    "dependent variable will be kept.\n\nThe other will be removed ... ";
+const std::string batch_questions =
+    "\n\nDefault choice ......\n\n" + keep_text + "\nGoing to show nothing ";
+const std::string both_question =
+    "\n\nDo you want to remove both correlated descriptors which\nwill be found ?\n[YES = y][NO = "
+    "n][Defaulf = n]\n\nYour choice: ";
+const std::string whole_question =
+    "\n\nDo you want to see the whole inter-correlation matrix ?\n[Yes = y][No = n][Defaul = "
+    "n]\n\nYour choice: ";
+const std::string save_question =
+    "\nDo you want to print out the changed datas into a file ?\n[Yes = y][No = n][Defaul = "
+    "n]\n\nYour choice: ";
+const std::string file_prompt =
+    "\nEnter the name of the output file including the path\nFilename: ";
+const std::string limit_line = "\nOnly 1 descriptor remains. It is going to be retained.\n";
+const std::string whole_heading =
+    "\n\tW H O L E   I N T E R - C O R R E L A T I O N   M A T R I X\n\n\nDescriptor          "
+    "  \t\tr\t\t\tDescriptor\n\n";
+
+std::string heading(const std::string& min, const std::string& initial) {
+  return "\n\tD E L E T I N G   D E S C R I P T O R S   W I T H   P A I R W I S E\n\n          "
+         "\tC O R R E L A T I O N   G R E A T E R   T H A N\n\n                     \t    ***  "
+         "    " +
+         min +
+         "       ***\n\n\n\n\n\t\t       R E M O V E D   D E S C R I P T O R S\n\n\nHighest "
+         "pairwise intercorrelation\nin the initial set of descriptors: " +
+         initial + "\n\n\n\nRemoved               \t\tr\t\t\tCorrelated with\n\n";
+}
+
+std::string row(const std::string& first, const std::string& r, const std::string& second) {
+  return padded(first) + "\t\t" + r + "\t\t\t" + padded(second) + "\n";
+}
+
+std::string survived(int before, const std::string& current,
+                     const std::vector<std::string>& names) {
+  std::string text = "\n\n\t\t       S U R V I V E D   D E S C R I P T O R S\n\n";
+  text += "\nNo. descriptors before: " + std::to_string(before) + "\n\n";
+  text += "No. descriptors now: " + std::to_string(names.size()) + "\n\n";
+  text += "Highest pairwise intercorrelation\nin the current set of descriptors: " + current +
+          "\n\n\n";
+  for (const std::string& name : names) text += name + "\n";
+  return text + "\n";
+}
+
+// ---- Keep-better mode, as batch runs use it -----------------------------------------------
+
+struct ScanCase {
+  const char* what;
+  std::vector<std::pair<std::string, Column>> columns;
+  Column y;
+  double min;
+  std::string min_shown;
+  std::string initial;  // highest |r| before the scan, "%lf"
+  std::string rows;     // the REMOVED rows and the limit line, in order
+  std::vector<std::string> survivors;
+  std::string current;  // highest |r| after the scan, "%lf"
+};
+
+class Delebad : public testing::Test {
+ protected:
+  void SetUp() override { velkor::dofile = true; }
+  void TearDown() override { velkor::dofile = false; }
+};
+
+TEST_F(Delebad, KeepBetterModeRemovesTheDescriptorLessCorrelatedWithTheActivity) {
+  const std::vector<ScanCase> cases = {
+      {"earlier column worse: it goes, row shows it first",
+       {{"P", P}, {"Q", Q}, {"U", e2}}, y_rising, 0.9, "0.90", "0.948683",
+       row("P", "0.94868", "Q"), {"Q", "U"}, "0.000000"},
+      {"later column worse: it goes, row shows it first",
+       {{"Q", Q}, {"P", P}, {"U", e2}}, y_rising, 0.9, "0.90", "0.948683",
+       row("P", "0.94868", "Q"), {"Q", "U"}, "0.000000"},
+      {"tie with the activity: the earlier column goes",
+       {{"P", P}, {"negP", negP}, {"U", e2}}, y_rising, 0.9, "0.90", "1.000000",
+       row("P", "1.00000", "negP"), {"negP", "U"}, "0.000000"},
+      {"two descriptors: the limit keeps both, no row",
+       {{"P", P}, {"Q", Q}}, y_rising, 0.9, "0.90", "0.948683", limit_line, {"P", "Q"},
+       "0.948683"},
+      {"chain: B goes in favour of A, so B-C is never tested and C stays",
+       {{"A", e1}, {"B", Q}, {"C", P}}, y_rising, 0.8, "0.80", "0.948683",
+       row("B", "0.89443", "A"), {"A", "C"}, "0.707107"},
+      {"constant activity: every qualifying pair loses its later column",
+       {{"P", P}, {"Q", Q}, {"U", e2}}, y_flat, 0.9, "0.90", "0.948683",
+       row("Q", "0.94868", "P"), {"P", "U"}, "0.000000"},
+      {"constant descriptor never qualifies",
+       {{"K", K}, {"P", P}, {"Q", Q}}, y_rising, 0.9, "0.90", "0.948683",
+       row("P", "0.94868", "Q"), {"K", "Q"}, "0.000000"},
+      {"no pair above the threshold: nothing removed",
+       {{"P", P}, {"Q", Q}, {"U", e2}}, y_rising, 0.95, "0.95", "0.948683", "",
+       {"P", "Q", "U"}, "0.948683"},
+  };
+  for (const ScanCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataSet data = make_data(c.columns);
+    const int start = data.n;
+    testing::internal::CaptureStdout();
+    int result = velkor::delebad(data.names, data.x.data(), c.y.data(), m, data.n, c.min);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(out, batch_questions + heading(c.min_shown, c.initial) + c.rows +
+                       survived(start, c.current, c.survivors));
+    EXPECT_EQ(names_of(data), c.survivors);
+  }
+}
+
+TEST_F(Delebad, RemovedColumnsLeaveTheOthersInPlace) {
+  DataSet data = make_data({{"P", P}, {"Q", Q}, {"U", e2}, {"V", e4}});
+  testing::internal::CaptureStdout();
+  velkor::delebad(data.names, data.x.data(), y_rising.data(), m, data.n, 0.9);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(data.n, 3);
+  EXPECT_EQ(column_of(data, 0), Q);
+  EXPECT_EQ(column_of(data, 1), e2);
+  EXPECT_EQ(column_of(data, 2), e4);
+}
+
+TEST_F(Delebad, APairWhoseCorrelationEqualsTheThresholdStays) {
+  // The threshold is set to the very |r| of P and Q (3 / sqrt(10) by hand), so the strict test
+  // decides; one step below it the pair goes.
+  const double r = std::fabs(velkor::paircorcoef(P.data(), Q.data(), m));
+  ASSERT_NEAR(r, 3 / std::sqrt(10.0), 1e-12);
+  struct Threshold {
+    double min;
+    std::vector<std::string> survivors;
+  };
+  for (const Threshold& t : {Threshold{r, {"P", "Q", "U"}},
+                             Threshold{std::nextafter(r, 0.0), {"Q", "U"}}}) {
+    SCOPED_TRACE(t.min);
+    DataSet data = make_data({{"P", P}, {"Q", Q}, {"U", e2}});
+    testing::internal::CaptureStdout();
+    velkor::delebad(data.names, data.x.data(), y_rising.data(), m, data.n, t.min);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(names_of(data), t.survivors);
+  }
+}
+
+// ---- Dialogue: both mode, the whole matrix and the save question --------------------------
+
+// Runs delebad in the dialogue on `data` with the typed answers `input`; the state records the
+// result, the count, the surviving names and the next word typed after the stage.
+velkor_test::DialogueRun run_delebad_dialogue(DataSet data, const Column& y, double min,
+                                              const std::string& input) {
+  return velkor_test::run_dialogue(input, [&] {
+    velkor::dofile = false;
+    int result = velkor::delebad(data.names, data.x.data(), y.data(), m, data.n, min);
+    std::string state = "result=" + std::to_string(result) + " n=" + std::to_string(data.n);
+    for (const std::string& name : names_of(data)) state += " " + name;
+    std::optional<std::string> next = velkor::read_word();
+    state += " next=" + next.value_or("<end>");
+    return state;
+  });
+}
+
+struct BothCase {
+  const char* what;
+  std::vector<std::pair<std::string, Column>> columns;
+  double min;
+  std::string min_shown;
+  std::string initial;
+  std::string rows;
+  std::vector<std::string> survivors;
+  std::string current;
+};
+
+TEST(DelebadDialogue, BothModeRemovesBothDescriptorsOfAPairDownToTheLimit) {
+  const std::vector<BothCase> cases = {
+      {"three descriptors: the later one goes, the limit keeps the earlier",
+       {{"P", P}, {"Q", Q}, {"U", e2}}, 0.9, "0.90", "0.948683",
+       row("P", "0.94868", "Q") + limit_line, {"P", "U"}, "0.000000"},
+      {"four descriptors: both go",
+       {{"P", P}, {"Q", Q}, {"U", e2}, {"V", e4}}, 0.9, "0.90", "0.948683",
+       row("P", "0.94868", "Q"), {"U", "V"}, "0.000000"},
+      {"three mutually correlated: the first pair's later one goes, then the limit",
+       {{"P", P}, {"Q", Q}, {"A", e1}}, 0.6, "0.60", "0.948683",
+       row("P", "0.94868", "Q") + limit_line, {"P", "A"}, "0.707107"},
+      {"two descriptors: the limit keeps both, no row",
+       {{"P", P}, {"Q", Q}}, 0.9, "0.90", "0.948683", limit_line, {"P", "Q"}, "0.948683"},
+  };
+  for (const BothCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataSet data = make_data(c.columns);
+    const int start = data.n;
+    // Both: yes; whole matrix: no; save: no, then the one character the stage drops.
+    velkor_test::DialogueRun run = run_delebad_dialogue(data, y_rising, c.min, "y\nn\nn\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, both_question + "\nBoth will be removed ... " + whole_question +
+                           "\nGoing to show nothing " + heading(c.min_shown, c.initial) + c.rows +
+                           survived(start, c.current, c.survivors) + save_question +
+                           "\nNothing saved ... ");
+    std::string names;
+    for (const std::string& name : c.survivors) names += " " + name;
+    EXPECT_EQ(run.state, "result=0 n=" + std::to_string(c.survivors.size()) + names +
+                             " next=<end>");
+  }
+}
+
+TEST(DelebadDialogue, WholeMatrixTableAndSavedFileAppendedAfterOldContent) {
+  std::string path = testing::TempDir() + "velkor_delebad_saved.txt";
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << "older content\n";
+  }
+  DataSet data = make_data({{"P", P}, {"Q", Q}, {"U", e2}});
+  // Keep-better: no; whole matrix: yes; save: yes, into path.
+  velkor_test::DialogueRun run =
+      run_delebad_dialogue(data, y_rising, 0.9, "n\ny\ny\n" + path + "\nafter\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, both_question + "\n" + keep_text + whole_question +
+                         "\nGoing to show the matrix " + whole_heading +
+                         row("P", "0.94868", "Q") + row("P", "0.00000", "U") + whole_heading +
+                         row("Q", "0.00000", "U") + whole_heading + heading("0.90", "0.948683") +
+                         row("P", "0.94868", "Q") + survived(3, "0.000000", {"Q", "U"}) +
+                         save_question + file_prompt + "\nSaved ...\n");
+  EXPECT_EQ(run.state, "result=0 n=2 Q U next=after");
+  // Q = -5 0 0 0 5 and U = 2 -1 -2 -1 2 in "%lf", the activity 8 ... 12.
+  EXPECT_EQ(velkor_test::slurp(path),
+            "older content\n"
+            "X\nQ\tU\n"
+            "-5.000000\t2.000000\n0.000000\t-1.000000\n0.000000\t-2.000000\n"
+            "0.000000\t-1.000000\n5.000000\t2.000000\n"
+            "Y\n8.000000\n9.000000\n10.000000\n11.000000\n12.000000\n");
+  std::remove(path.c_str());
+}
+
+TEST(DelebadDialogue, AFileNameLongerThan99CharactersIsAskedAgain) {
+  std::string path = testing::TempDir() + "velkor_delebad_short.txt";
+  std::remove(path.c_str());
+  DataSet data = make_data({{"P", P}, {"Q", Q}, {"U", e2}});
+  std::string too_long(100, 'a');
+  velkor_test::DialogueRun run =
+      run_delebad_dialogue(data, y_rising, 0.9, "n\nn\ny\n" + too_long + "\n" + path + "\n");
+  EXPECT_EQ(run.status, 0);
+  std::string expected_tail =
+      save_question + file_prompt +
+      "\nThe file name is longer than 99 characters. Please enter a shorter one.\n" +
+      file_prompt + "\nSaved ...\n";
+  ASSERT_GE(run.out.size(), expected_tail.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - expected_tail.size()), expected_tail);
+  EXPECT_EQ(velkor_test::slurp(path).substr(0, 6), "X\nQ\tU\n");
+  std::remove(path.c_str());
+}
+
+TEST(DelebadDialogue, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
+  DataSet data = make_data({{"P", P}, {"Q", Q}, {"U", e2}});
+  velkor_test::DialogueRun run = run_delebad_dialogue(
+      data, y_rising, 0.9, "n\nn\ny\n/nonexistent-velkor-folder/out.txt\nafter\n");
+  EXPECT_EQ(run.status, 0);
+  std::string expected_tail = save_question + file_prompt +
+                              "Can not write the adjusted data into the file !!!\n"
+                              "Going on without saving the changed data into the file ...\n";
+  ASSERT_GE(run.out.size(), expected_tail.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - expected_tail.size()), expected_tail);
+  EXPECT_EQ(run.state, "result=0 n=2 Q U next=after");
+}
+
+TEST(DelebadDialogue, EnterAloneAtTheSaveQuestionDropsOneMoreCharacter) {
+  DataSet data = make_data({{"P", P}, {"Q", Q}, {"U", e2}});
+  // The empty line answers the question; the "A" is the character dropped after it, and the
+  // rest of its line goes with the pending input; "next" is left for whatever follows.
+  velkor_test::DialogueRun run =
+      run_delebad_dialogue(data, y_rising, 0.9, "n\nn\n\nA\nnext\n");
+  EXPECT_EQ(run.status, 0);
+  std::string expected_tail = save_question + "\nNothing saved ... ";
+  ASSERT_GE(run.out.size(), expected_tail.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - expected_tail.size()), expected_tail);
+  EXPECT_EQ(run.state, "result=0 n=2 Q U next=next");
+}
+
+// ---- selfcorrel --------------------------------------------------------------------------
+
+TEST(Selfcorrel, HighestAbsoluteCorrelationPassesOverUndefinedPairs) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, Column>> columns;
+    double highest;
+  };
+  const std::vector<Case> cases = {
+      {"P, Q and e1: the highest is r(P, Q)", {{"P", P}, {"Q", Q}, {"A", e1}}, 3 / std::sqrt(10.0)},
+      {"negative correlation counts by its magnitude", {{"P", P}, {"negP", negP}}, 1.0},
+      {"constant and uncorrelated columns give 0", {{"K", K}, {"U", e2}, {"V", e4}}, 0.0},
+      {"a single column has no pair", {{"P", P}}, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataSet data = make_data(c.columns);
+    EXPECT_NEAR(velkor::selfcorrel(data.x.data(), m, data.n, false, data.names), c.highest, 1e-12);
+  }
+}
+
+}  // namespace

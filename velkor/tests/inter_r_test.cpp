@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conditioning.h"
+#include "conditioning_dialogue.h"
+#include "names.h"
+#include "run_state.h"
+
+namespace {
+
+using velkor::NameList;
+using Column = std::vector<double>;
+
+NameList make_names(int n) {
+  NameList names;
+  for (int j = 1; j <= n; ++j) velkor::append_name(names, "D" + std::to_string(j));
+  return names;
+}
+
+std::vector<double> row_major(const std::vector<Column>& columns) {
+  const std::size_t m = columns.front().size();
+  std::vector<double> x;
+  for (std::size_t i = 0; i < m; ++i) {
+    for (const Column& column : columns) x.push_back(column[i]);
+  }
+  return x;
+}
+
+std::string line(int z, const std::string& r2) {
+  std::string name = "D" + std::to_string(z);
+  return "[" + std::to_string(z) + "]" + name + std::string(20 - name.size(), ' ') +
+         "r-square(int): " + r2 + "\n";
+}
+
+// With e1 = (-2, -1, 0, 1, 2), e2 = (2, -1, -2, -1, 2), e3 = (-1, 2, 0, -2, 1), orthogonal to
+// one another and to the constant: D1 = e1 + 10, D2 = e1 + e3, D3 = e2.
+// With the constant: r2 of D1 and of D2 is r(D1, D2)^2 = (1 / sqrt 2)^2 = 0.5; D3 is orthogonal
+// to the others, its fit is all zero and r2 = 0.
+// Without it: D1 on [D2 D3] gives c = (0.5, 0), RSS = 2.5 + 2.5 + 5 * 10^2 = 505, TSS = 10, so
+// r2 = 1 - 50.5 = -49.5. D2 on [D1 D3]: c = (10 / 510, 0), RSS = 25500 / 2601 + 10, TSS = 20,
+// r2 = 1 / 102 = 0.009804. D3: all-zero fit, r2 = 0.
+const std::vector<Column> three = {{8, 9, 10, 11, 12}, {-3, 1, 0, -1, 3}, {2, -1, -2, -1, 2}};
+const std::string with_constant =
+    line(1, "0.500000") + line(2, "0.500000") + line(3, "0.000000");
+const std::string without_constant =
+    line(1, "-49.500000") + line(2, "0.009804") + line(3, "0.000000");
+
+const std::string intercept_question =
+    "\nUsing the intercept ?\n\n[YES = y][NO = n][Defaulft = y]\n\nYour choice: ";
+const std::string too_many =
+    "\n\n\nTo many descriptors to investigate. Singulare matrix would arise ...\nNothing "
+    "computed ... \n\n\n";
+
+class InterR : public testing::Test {
+ protected:
+  void SetUp() override { velkor::dofile = true; }
+  void TearDown() override { velkor::dofile = false; }
+};
+
+TEST_F(InterR, EachDescriptorOnTheOthersWithAndWithoutTheConstant) {
+  std::vector<double> x = row_major(three);
+  NameList names = make_names(3);
+  for (bool intercept : {true, false}) {
+    SCOPED_TRACE(intercept);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(velkor::inter_r_table(names, x.data(), 5, 3, intercept), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              intercept ? with_constant : without_constant);
+  }
+}
+
+TEST_F(InterR, ExactMultiplesExplainEachOtherFully) {
+  // D2 = 2 D1: each is an exact linear function of the other, r2 = 1.
+  std::vector<double> x = row_major({{1, 2, 3, 4, 5}, {2, 4, 6, 8, 10}});
+  NameList names = make_names(2);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(velkor::inter_r(names, x.data(), 5, 2), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n\nWith the intercept ...\n\n" + line(1, "1.000000") + line(2, "1.000000"));
+}
+
+TEST_F(InterR, AsManyDescriptorsAsCompoundsRunsOneMoreIsRefused) {
+  // n = m = 2: the constant and the other column interpolate two points, r2 = 1.
+  std::vector<double> square = row_major({{1, 2}, {3, 5}});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(velkor::inter_r(make_names(2), square.data(), 2, 2), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n\nWith the intercept ...\n\n" + line(1, "1.000000") + line(2, "1.000000"));
+
+  std::vector<double> wide = row_major({{1, 2}, {3, 5}, {4, 1}});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(velkor::inter_r(make_names(3), wide.data(), 2, 3), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), too_many);
+}
+
+TEST_F(InterR, ASingleDescriptorHasNothingToBeExplainedBy) {
+  std::vector<double> x = {1, 2, 3};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(velkor::inter_r(make_names(1), x.data(), 3, 1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n\n\nOnly one descriptor: there are no other descriptors to explain it by.\nNothing "
+            "computed ... \n\n\n");
+}
+
+TEST(InterRDialogue, OnlyALowerCaseNTurnsTheConstantOff) {
+  struct Case {
+    const char* typed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"n\n", "\nWithout the intercept ...\n\n" + without_constant},
+      {"N\n", "\n\nWith the intercept ...\n\n" + with_constant},
+      {"\n", "\n\nWith the intercept ...\n\n" + with_constant},
+      {"y\n", "\n\nWith the intercept ...\n\n" + with_constant},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    velkor_test::DialogueRun run = velkor_test::run_dialogue(c.typed, [] {
+      velkor::dofile = false;
+      std::vector<double> x = row_major(three);
+      return std::to_string(velkor::inter_r(make_names(3), x.data(), 5, 3));
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.state, "0");
+    EXPECT_EQ(run.out, intercept_question + c.expected);
+  }
+}
+
+}  // namespace
