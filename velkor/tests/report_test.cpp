@@ -85,7 +85,11 @@ std::string print_block(const BlockStyle& style, const NameList& names, const in
 
 class ReportBlock : public testing::Test {
  protected:
-  void SetUp() override { dofile = true; }
+  void SetUp() override {
+    saved_dofile_ = dofile;
+    dofile = true;
+  }
+  void TearDown() override { dofile = saved_dofile_; }
 
   // x = 1..5, y = 2 4 5 4 5, worked out by hand with the closed forms of the straight line:
   // intercept 2.2, slope 0.6, r2 = 0.6, r = 0.774597, SE = sqrt(0.8) = 0.894427,
@@ -96,6 +100,9 @@ class ReportBlock : public testing::Test {
   Model line = fit({1, 1, 1, 2, 1, 3, 1, 4, 1, 5}, {2, 4, 5, 4, 5}, 1);
   NameList names = make_names({"alpha", "d1"});
   int cols[1] = {1};
+
+ private:
+  bool saved_dofile_ = false;
 };
 
 TEST_F(ReportBlock, FullBlockOfAHandComputedModel) {
@@ -328,10 +335,12 @@ TEST(FishToxicity, FourDescriptorModelMatchesTheReferenceBlock) {
     for (const std::string& name : column_names) append_name(list, name);
     return list;
   }();
+  const bool saved_dofile = dofile;
   dofile = true;
   const std::string printed = print_block(BlockStyle{title.c_str()}, names, model_cols.data(),
                                           model, tcrit(m - k - 1, 0.95),
                                           fcrit(k, m - k - 1, 0.95));
+  dofile = saved_dofile;
   // Line by line, so a difference names the statistic.
   const std::vector<std::string> want = split_lines(expected);
   const std::vector<std::string> got = split_lines(printed);

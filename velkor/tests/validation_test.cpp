@@ -59,7 +59,14 @@ class StdinFromNull {
 
 class Validation : public testing::Test {
  protected:
-  void SetUp() override { dofile = true; }
+  void SetUp() override {
+    saved_dofile_ = dofile;
+    dofile = true;
+  }
+  void TearDown() override { dofile = saved_dofile_; }
+
+ private:
+  bool saved_dofile_ = false;
 };
 
 TEST_F(Validation, CrossvalidExactModelGivesOne) {
