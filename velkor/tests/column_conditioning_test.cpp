@@ -7,6 +7,7 @@
 
 #include "conditioning.h"
 #include "names.h"
+#include "run_program.h"
 #include "run_state.h"
 
 namespace {
@@ -164,6 +165,21 @@ TEST_F(ColumnConditioning, TheLastDescriptorIsNeverDeleted) {
                 "\nEvery descriptor has only zero values: no descriptor would remain for the model.\n");
   EXPECT_EQ(n, 1);
   EXPECT_EQ(names_of(names, n), std::vector<std::string>{"z2"});
+}
+
+TEST(ColumnConditioningProgram, AnAllZeroDataSetEndsTheRunWithAnError) {
+  std::string dir = velkor_test::scratch_dir("cond_all_zero");
+  velkor_test::write_file(
+      dir + "/zero.txt",
+      velkor_test::read_file(std::string(VELKOR_FIXTURES) + "/conditioning/all_zero.txt"));
+  // 3 compounds, 2 descriptors, forward selection of 1, no adjusting.
+  velkor_test::Outcome run = velkor_test::run_velkor(dir, {"zero.txt"}, "3\n2\nf\n1\nn\n");
+  EXPECT_EQ(run.status, 1);
+  const std::string tail =
+      deleted_line("Z1") +
+      "\nEvery descriptor has only zero values: no descriptor would remain for the model.\n";
+  ASSERT_GE(run.out.size(), tail.size()) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
 }
 
 }  // namespace

@@ -3,15 +3,19 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "conditioning.h"
 #include "conditioning_dialogue.h"
 #include "console.h"
+#include "dataset.h"
 #include "fit_stats.h"
 #include "names.h"
+#include "run_program.h"
 #include "run_state.h"
+#include "scanner.h"
 
 namespace {
 
@@ -218,7 +222,8 @@ velkor_test::DialogueRun run_delebad_dialogue(DataSet data, const Column& y, dou
                                               const std::string& input) {
   return velkor_test::run_dialogue(input, [&] {
     velkor::dofile = false;
-    int result = velkor::delebad(data.names, data.x.data(), y.data(), m, data.n, min);
+    const int rows = static_cast<int>(y.size());
+    int result = velkor::delebad(data.names, data.x.data(), y.data(), rows, data.n, min);
     std::string state = "result=" + std::to_string(result) + " n=" + std::to_string(data.n);
     for (const std::string& name : names_of(data)) state += " " + name;
     std::optional<std::string> next = velkor::read_word();
@@ -361,6 +366,262 @@ TEST(Selfcorrel, HighestAbsoluteCorrelationPassesOverUndefinedPairs) {
     DataSet data = make_data(c.columns);
     EXPECT_NEAR(velkor::selfcorrel(data.x.data(), m, data.n, false, data.names), c.highest, 1e-12);
   }
+}
+
+// ---- Real data sets against a second implementation of the pair-scan rules ----------------
+
+// The pair-scan rules applied to a list of surviving column numbers over the untouched
+// original columns, instead of moving columns within the matrix.
+struct ReferenceRow {
+  int first;
+  int second;
+  double r;
+};
+struct ReferenceScan {
+  std::vector<ReferenceRow> rows;
+  bool limit = false;
+  std::vector<int> alive;
+};
+
+ReferenceScan reference_scan(const std::vector<Column>& columns, const Column& y, double min,
+                             bool both) {
+  const int rows_count = static_cast<int>(y.size());
+  auto r_of = [&](const Column& a, const Column& b) {
+    return std::fabs(velkor::paircorcoef(a.data(), b.data(), rows_count));
+  };
+  ReferenceScan scan;
+  for (int j = 0; j < static_cast<int>(columns.size()); ++j) scan.alive.push_back(j);
+  std::vector<int>& alive = scan.alive;
+  std::size_t i = 0;
+  while (i + 1 < alive.size()) {
+    bool restart = false;
+    for (std::size_t k = i + 1; k < alive.size();) {
+      const double r = r_of(columns[alive[i]], columns[alive[k]]);
+      if (!(r > min)) {
+        ++k;
+        continue;
+      }
+      // Two survivors are the least the scan leaves; it stops when a removal would go below.
+      if (alive.size() <= 2) {
+        scan.limit = true;
+        return scan;
+      }
+      if (both) {
+        scan.rows.push_back({alive[i], alive[k], r});
+        alive.erase(alive.begin() + static_cast<long>(k));
+        if (alive.size() <= 2) {
+          scan.limit = true;
+          return scan;
+        }
+        alive.erase(alive.begin() + static_cast<long>(i));
+        restart = true;
+        break;
+      }
+      const double a = r_of(columns[alive[i]], y);
+      const double b = r_of(columns[alive[k]], y);
+      if (b >= a) {
+        scan.rows.push_back({alive[i], alive[k], r});
+        alive.erase(alive.begin() + static_cast<long>(i));
+        restart = true;
+        break;
+      }
+      scan.rows.push_back({alive[k], alive[i], r});
+      alive.erase(alive.begin() + static_cast<long>(k));
+    }
+    if (!restart) ++i;
+  }
+  return scan;
+}
+
+struct SharedSet {
+  NameList names;
+  std::vector<double> x;
+  Column y;
+  int m = 0;
+  int n = 0;
+  std::vector<std::string> name_list;
+  std::vector<Column> columns;
+};
+
+std::string shared_path(const std::string& set, const std::string& ext) {
+  return std::string(QSAR_SHARED_DATA) + "/qsar/" + set + "/" + set + ext;
+}
+
+std::optional<SharedSet> load_shared(const std::string& set) {
+  SharedSet s;
+  std::ifstream counts(shared_path(set, ".counts"));
+  if (!(counts >> s.m >> s.n)) return std::nullopt;
+  std::string path = shared_path(set, ".txt");
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return std::nullopt;
+  s.x.assign(static_cast<std::size_t>(s.m) * s.n, 0.0);
+  s.y.assign(static_cast<std::size_t>(s.m), 0.0);
+  velkor::Scanner in(file);
+  testing::internal::CaptureStdout();
+  bool read = velkor::read_data_section(in, path.c_str(), true, s.m, s.n, s.names, s.x.data(),
+                                        s.y.data());
+  testing::internal::GetCapturedStdout();
+  std::fclose(file);
+  if (!read) return std::nullopt;
+  for (int j = 0; j < s.n; ++j) {
+    s.name_list.emplace_back(velkor::name_at(s.names, j));
+    Column column;
+    for (int i = 0; i < s.m; ++i) column.push_back(s.x[i * s.n + j]);
+    s.columns.push_back(column);
+  }
+  return s;
+}
+
+std::string expected_rows(const SharedSet& s, const ReferenceScan& scan) {
+  std::string text;
+  char r[32];
+  for (const ReferenceRow& row_seen : scan.rows) {
+    std::snprintf(r, sizeof r, "%1.5lf", row_seen.r);
+    text += row(s.name_list[row_seen.first], r, s.name_list[row_seen.second]);
+  }
+  return scan.limit ? text + limit_line : text;
+}
+
+// The REMOVED rows of a printed report: from the table heading to the SURVIVED heading.
+std::string removed_section(const std::string& out) {
+  const std::string from = "\nRemoved               \t\tr\t\t\tCorrelated with\n\n";
+  const std::string to = "\n\n\t\t       S U R V I V E D";
+  std::size_t start = out.find(from);
+  std::size_t end = out.find(to);
+  if (start == std::string::npos || end == std::string::npos || end < start) return "<missing>";
+  return out.substr(start + from.size(), end - start - from.size());
+}
+
+std::vector<std::string> survivor_names(const SharedSet& s, const ReferenceScan& scan) {
+  std::vector<std::string> names;
+  for (int j : scan.alive) names.push_back(s.name_list[j]);
+  return names;
+}
+
+struct RealCase {
+  const char* set;
+  std::vector<double> thresholds;
+};
+const RealCase real_cases[] = {{"phenet", {0.8, 0.9, 0.95, 0.99, 0.999}},
+                               {"aquatictox", {0.9, 0.99}}};
+
+TEST_F(Delebad, RealDataSetsLoseWhatThePairScanRulesRemoveInKeepBetterMode) {
+  for (const RealCase& c : real_cases) {
+    std::optional<SharedSet> s = load_shared(c.set);
+    if (!s) GTEST_SKIP() << "shared data set " << c.set << " not found under " << QSAR_SHARED_DATA;
+    for (double min : c.thresholds) {
+      SCOPED_TRACE(std::string(c.set) + " at " + std::to_string(min));
+      ReferenceScan scan = reference_scan(s->columns, s->y, min, false);
+      DataSet data{s->names, s->x, s->n};
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(velkor::delebad(data.names, data.x.data(), s->y.data(), s->m, data.n, min), 0);
+      std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(removed_section(out), expected_rows(*s, scan));
+      EXPECT_EQ(names_of(data), survivor_names(*s, scan));
+      ASSERT_EQ(data.n, static_cast<int>(scan.alive.size()));
+      for (int j = 0; j < data.n; ++j) {
+        Column kept;
+        for (int i = 0; i < s->m; ++i) kept.push_back(data.x[i * data.n + j]);
+        // Compared bit for bit; NaN-free in these sets.
+        EXPECT_EQ(kept, s->columns[scan.alive[j]]) << "column " << j;
+      }
+    }
+  }
+}
+
+TEST(DelebadDialogue, RealDataSetsLoseWhatThePairScanRulesRemoveInBothMode) {
+  for (const RealCase& c : real_cases) {
+    std::optional<SharedSet> s = load_shared(c.set);
+    if (!s) GTEST_SKIP() << "shared data set " << c.set << " not found under " << QSAR_SHARED_DATA;
+    for (double min : c.thresholds) {
+      SCOPED_TRACE(std::string(c.set) + " at " + std::to_string(min));
+      ReferenceScan scan = reference_scan(s->columns, s->y, min, true);
+      std::vector<std::string> survivors = survivor_names(*s, scan);
+      DataSet data{s->names, s->x, s->n};
+      velkor_test::DialogueRun run = run_delebad_dialogue(data, s->y, min, "y\nn\nn\n");
+      EXPECT_EQ(removed_section(run.out), expected_rows(*s, scan));
+      std::string state = "result=0 n=" + std::to_string(survivors.size());
+      for (const std::string& name : survivors) state += " " + name;
+      EXPECT_EQ(run.state, state + " next=<end>");
+    }
+  }
+}
+
+// ---- The program itself -------------------------------------------------------------------
+
+const std::string fixtures = std::string(VELKOR_FIXTURES) + "/conditioning";
+
+TEST(DelebadProgram, BatchRunReportsTheDefaultsAndAsksNothing) {
+  // P, Q, U as above and an all-zero Z; block: forward selection of 1, removal at 0.9.
+  std::string dir = velkor_test::scratch_dir("cond_batch");
+  velkor_test::write_file(dir + "/pair.txt",
+                          velkor_test::read_file(fixtures + "/correlated_pair_batch.txt"));
+  velkor_test::Outcome run = velkor_test::run_velkor(dir, {"-f", "pair.txt"}, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  std::string report = velkor_test::read_file(dir + "/pair.vkr");
+  std::string expected = "\nDeleted descriptor due to zero values: " + padded("Z") +
+                         "\n\nRemaining number of descriptors: 3\n" + batch_questions +
+                         heading("0.90", "0.948683") + row("P", "0.94868", "Q") +
+                         survived(3, "0.000000", {"Q", "U"});
+  EXPECT_NE(report.find(expected), std::string::npos) << report;
+  EXPECT_EQ(report.find("Your choice"), std::string::npos);
+  EXPECT_NE(report.find("\n\nComputations ended normally ...\n"), std::string::npos);
+}
+
+TEST(DelebadProgram, BatchRunsOnARealSetRemoveWhatThePairScanRulesRemove) {
+  std::optional<SharedSet> s = load_shared("phenet");
+  if (!s) GTEST_SKIP() << "shared data set phenet not found under " << QSAR_SHARED_DATA;
+  std::string data = velkor_test::read_file(shared_path("phenet", ".txt"));
+  for (const char* min : {"0.8", "0.9", "0.99"}) {
+    SCOPED_TRACE(min);
+    ReferenceScan scan = reference_scan(s->columns, s->y, std::stod(min), false);
+    std::string dir = velkor_test::scratch_dir("cond_phenet");
+    std::string block = "22\n110f\n0.8\n1\n1\n" + std::string(min) + "\n1\n";
+    velkor_test::write_file(dir + "/phenet.txt", block + data);
+    velkor_test::Outcome run = velkor_test::run_velkor(dir, {"-f", "phenet.txt"}, "");
+    EXPECT_EQ(run.status, 0);
+    std::string report = velkor_test::read_file(dir + "/phenet.vkr");
+    EXPECT_EQ(removed_section(report), expected_rows(*s, scan));
+    std::string survivors;
+    for (const std::string& name : survivor_names(*s, scan)) survivors += name + "\n";
+    std::string now = "No. descriptors now: " + std::to_string(scan.alive.size()) + "\n\n";
+    EXPECT_NE(report.find(now), std::string::npos);
+    EXPECT_NE(report.find("\n\n\n" + survivors + "\n"), std::string::npos);
+  }
+}
+
+// The part of a dialogue run after its last question: the strategy's reports and the closing.
+std::string after_last_question(const std::string& out) {
+  const std::string last = "the inter descriptor r-squared ?\n\n[YES = y][NO = n][Defaulft = "
+                           "n]\n\nYour choice: ";
+  std::size_t at = out.rfind(last);
+  return at == std::string::npos ? "<missing>" : out.substr(at + last.size());
+}
+
+TEST(DelebadProgram, SavedFileReadsBackWithTheNewCountsAndGivesTheSameModels) {
+  std::string dir = velkor_test::scratch_dir("cond_saved");
+  velkor_test::write_file(dir + "/pair.txt",
+                          velkor_test::read_file(fixtures + "/correlated_pair.txt"));
+  velkor_test::write_file(dir + "/saved.txt", "");
+  // 5 compounds, 4 descriptors; forward selection of 2; no adjusting; removal at 0.9 keeping the
+  // better one, no table, saved into saved.txt; no inter r2.
+  velkor_test::Outcome first = velkor_test::run_velkor(
+      dir, {"pair.txt"}, "5\n4\nf\n2\nn\ny\n0.9\nn\nn\ny\nsaved.txt\nn\n");
+  EXPECT_EQ(first.status, 0);
+  EXPECT_NE(first.out.find("\nSaved ...\n"), std::string::npos) << first.out;
+  EXPECT_EQ(velkor_test::read_file(dir + "/saved.txt"),
+            "X\nQ\tU\n"
+            "-5.000000\t2.000000\n0.000000\t-1.000000\n0.000000\t-2.000000\n"
+            "0.000000\t-1.000000\n5.000000\t2.000000\n"
+            "Y\n8.000000\n9.000000\n10.000000\n11.000000\n12.000000\n");
+  // The saved file with its new counts: 5 compounds, 2 descriptors; no adjusting, no removal.
+  velkor_test::Outcome second =
+      velkor_test::run_velkor(dir, {"saved.txt"}, "5\n2\nf\n2\nn\nn\nn\n");
+  EXPECT_EQ(second.status, 0);
+  std::string models = after_last_question(first.out);
+  EXPECT_NE(models.find("\n\nComputations ended normally ...\n"), std::string::npos) << models;
+  EXPECT_EQ(after_last_question(second.out), models);
 }
 
 }  // namespace
