@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -539,6 +542,7 @@ TEST(DelebadDialogue, RealDataSetsLoseWhatThePairScanRulesRemoveInBothMode) {
       std::vector<std::string> survivors = survivor_names(*s, scan);
       DataSet data{s->names, s->x, s->n};
       velkor_test::DialogueRun run = run_delebad_dialogue(data, s->y, min, "y\nn\nn\n");
+      EXPECT_EQ(run.status, 0);
       EXPECT_EQ(removed_section(run.out), expected_rows(*s, scan));
       std::string state = "result=0 n=" + std::to_string(survivors.size());
       for (const std::string& name : survivors) state += " " + name;
@@ -622,6 +626,52 @@ TEST(DelebadProgram, SavedFileReadsBackWithTheNewCountsAndGivesTheSameModels) {
   std::string models = after_last_question(first.out);
   EXPECT_NE(models.find("\n\nComputations ended normally ...\n"), std::string::npos) << models;
   EXPECT_EQ(after_last_question(second.out), models);
+}
+
+// Numbers in two reports agree when they differ by no more than rounding at the sixth decimal
+// of the values they were computed from; every other word must be the same.
+void expect_same_to_six_decimals(const std::string& a, const std::string& b) {
+  std::istringstream words_a(a);
+  std::istringstream words_b(b);
+  std::string word_a;
+  std::string word_b;
+  int compared = 0;
+  while (words_a >> word_a) {
+    ASSERT_TRUE(static_cast<bool>(words_b >> word_b)) << "second report ends early";
+    char* end_a = nullptr;
+    char* end_b = nullptr;
+    double value_a = std::strtod(word_a.c_str(), &end_a);
+    double value_b = std::strtod(word_b.c_str(), &end_b);
+    if (*end_a == '\0' && *end_b == '\0' && end_a != word_a.c_str()) {
+      EXPECT_NEAR(value_a, value_b, 1e-5 * std::max(1.0, std::fabs(value_a))) << word_a;
+      ++compared;
+    } else {
+      EXPECT_EQ(word_a, word_b);
+    }
+  }
+  EXPECT_FALSE(static_cast<bool>(words_b >> word_b)) << "second report is longer";
+  EXPECT_GT(compared, 20);
+}
+
+TEST(DelebadProgram, SavedMinimaxedDataGivesTheSameModelsToSixDecimals) {
+  // P and Q as above and T = 0 1 3 2 1, whose range 3 leaves thirds after minimax, which the
+  // file keeps to six decimals only.
+  std::string dir = velkor_test::scratch_dir("cond_saved_minimax");
+  velkor_test::write_file(dir + "/thirds.txt",
+                          velkor_test::read_file(fixtures + "/minimax_thirds.txt"));
+  velkor_test::Outcome first = velkor_test::run_velkor(
+      dir, {"thirds.txt"}, "5\n3\nf\n2\nm\ny\n0.9\nn\nn\ny\nsaved.txt\nn\n");
+  EXPECT_EQ(first.status, 0);
+  // Q scaled: 0 0.5 0.5 0.5 1; T scaled: 0 1/3 1 2/3 1/3.
+  EXPECT_EQ(velkor_test::read_file(dir + "/saved.txt"),
+            "X\nQ\tT\n"
+            "0.000000\t0.000000\n0.500000\t0.333333\n0.500000\t1.000000\n"
+            "0.500000\t0.666667\n1.000000\t0.333333\n"
+            "Y\n8.000000\n9.000000\n10.000000\n11.000000\n12.000000\n");
+  velkor_test::Outcome second =
+      velkor_test::run_velkor(dir, {"saved.txt"}, "5\n2\nf\n2\nn\nn\nn\n");
+  EXPECT_EQ(second.status, 0);
+  expect_same_to_six_decimals(after_last_question(first.out), after_last_question(second.out));
 }
 
 }  // namespace
