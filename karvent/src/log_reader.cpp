@@ -375,6 +375,11 @@ bool read_block(LogStream& log, Kind kind, int boundary_orbital, LogData* data,
     return false;
   }
   read_eigenvalues(log, &block, out);
+  if (log.at_end()) {
+    // Cut off in the block: the next search reports the end of the file.
+    *boundary = block.boundary;
+    return true;
+  }
   if (block.eigen_count < block.columns) {
     std::fprintf(out, "The eigenvalue line of orbitals %i - %i holds %i values for %i columns !!!\n",
                  block.first_orbital, block.first_orbital + block.columns - 1, block.eigen_count,
