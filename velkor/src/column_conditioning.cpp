@@ -66,7 +66,8 @@ int remove_zero_descriptors(NameList& names, double* x, std::vector<double>& vys
     }
     // No model can be built on an X matrix without columns, so the last one is never deleted.
     if (n == 1) {
-      std::printf("\nEvery descriptor has only zero values: no descriptor would remain for the model.\n");
+      std::printf(
+          "\nEvery descriptor has only zero values: no descriptor would remain for the model.\n");
       return -1;
     }
     try {

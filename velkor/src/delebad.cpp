@@ -105,8 +105,8 @@ Removal scan_keep_better(NameList& names, double* x, const double* y, int m, int
       double a = std::fabs(paircorcoef(work.cola.data(), y, m));
       double b = std::fabs(paircorcoef(work.colb.data(), y, m));
       if (b >= a) {
-        Removal done = remove_column(names, x, m, n, i, work, "Shortage of memory in delebad 4.\n",
-                                     i, r, k);
+        Removal done =
+            remove_column(names, x, m, n, i, work, "Shortage of memory in delebad 4.\n", i, r, k);
         if (done != Removal::done) return done;
         restart = true;  // position i now holds the column that followed
         break;
@@ -134,7 +134,8 @@ Removal scan_both(NameList& names, double* x, int m, int& n, double min, Removal
       Removal done =
           remove_column(names, x, m, n, k, work, "Shortage of memory in delebad 4.\n", i, r, k);
       if (done != Removal::done) return done;
-      done = remove_column(names, x, m, n, i, work, "Shortage of memory in delebad 6.\n", -1, r, -1);
+      done =
+          remove_column(names, x, m, n, i, work, "Shortage of memory in delebad 6.\n", -1, r, -1);
       if (done != Removal::done) return done;
       restart = true;
       break;
@@ -149,7 +150,8 @@ bool ask_both() {
   discard_pending_input();
   int both = 0;
   if (!dofile) {
-    std::printf("\n\nDo you want to remove both correlated descriptors which\nwill be found ?\n[YES = y][NO = n][Defaulf = n]\n\nYour choice: ");
+    std::printf(
+        "\n\nDo you want to remove both correlated descriptors which\nwill be found ?\n[YES = y][NO = n][Defaulf = n]\n\nYour choice: ");
     both = read_char();
   }
   if (both == 'y' || both == 'Y') {
@@ -161,7 +163,8 @@ bool ask_both() {
   } else {
     std::printf("\n\nDefault choice ......\n\n");
   }
-  std::printf("If found hihgly correlated descriptors, the one providing better\ncorrelation with the dependent variable will be kept.\n\nThe other will be removed ... ");
+  std::printf(
+      "If found hihgly correlated descriptors, the one providing better\ncorrelation with the dependent variable will be kept.\n\nThe other will be removed ... ");
   return false;
 }
 
@@ -170,7 +173,8 @@ bool ask_whole() {
   discard_pending_input();
   int whole = 0;
   if (!dofile) {
-    std::printf("\n\nDo you want to see the whole inter-correlation matrix ?\n[Yes = y][No = n][Defaul = n]\n\nYour choice: ");
+    std::printf(
+        "\n\nDo you want to see the whole inter-correlation matrix ?\n[Yes = y][No = n][Defaul = n]\n\nYour choice: ");
     whole = read_char();
   }
   bool w = whole == 'y' || whole == 'Y';
@@ -242,7 +246,8 @@ int save_adjusted_data(const NameList& names, const double* x, const double* y, 
 int ask_save(const NameList& names, const double* x, const double* y, int m, int n) {
   console_pause();
   discard_pending_input();
-  std::printf("\nDo you want to print out the changed datas into a file ?\n[Yes = y][No = n][Defaul = n]\n\nYour choice: ");
+  std::printf(
+      "\nDo you want to print out the changed datas into a file ?\n[Yes = y][No = n][Defaul = n]\n\nYour choice: ");
   int answer = read_char();
   if (answer == 'Y' || answer == 'y') return save_adjusted_data(names, x, y, m, n);
   std::printf("\nNothing saved ... ");
@@ -318,14 +323,16 @@ int delebad(NameList& names, double* x, const double* y, int m, int& n, double m
     }
   }
 
-  std::printf("\n\tD E L E T I N G   D E S C R I P T O R S   W I T H   P A I R W I S E\n\n          \tC O R R E L A T I O N   G R E A T E R   T H A N\n\n                     \t    ***      %1.2lf       ***\n\n\n", min);
+  std::printf(
+      "\n\tD E L E T I N G   D E S C R I P T O R S   W I T H   P A I R W I S E\n\n          \tC O R R E L A T I O N   G R E A T E R   T H A N\n\n                     \t    ***      %1.2lf       ***\n\n\n",
+      min);
   std::printf("\n\n\t\t       R E M O V E D   D E S C R I P T O R S\n\n");
   std::printf("\nHighest pairwise intercorrelation\nin the initial set of descriptors: %lf\n\n\n",
               selfcorrel(x, m, n, false, names));
   std::printf("\nRemoved               \t\tr\t\t\tCorrelated with\n\n");
 
-  Removal scanned = rrr ? scan_both(names, x, m, n, min, work)
-                        : scan_keep_better(names, x, y, m, n, min, work);
+  Removal scanned =
+      rrr ? scan_both(names, x, m, n, min, work) : scan_keep_better(names, x, y, m, n, min, work);
   if (scanned == Removal::shortage) return -1;
 
   print_survivors(names, x, m, n, start);

@@ -85,13 +85,15 @@ int inter_r_table(const NameList& names, const double* x, int m, int n, bool int
 int inter_r(const NameList& names, const double* x, int m, int n) {
   discard_pending_input();
   if (n > m) {
-    std::printf("\n\n\nTo many descriptors to investigate. Singulare matrix would arise ...\nNothing computed ... \n\n\n");
+    std::printf(
+        "\n\n\nTo many descriptors to investigate. Singulare matrix would arise ...\nNothing computed ... \n\n\n");
     pause_in_dialogue();
     return 0;
   }
   // A lone descriptor has no others to be explained by.
   if (n < 2) {
-    std::printf("\n\n\nOnly one descriptor: there are no other descriptors to explain it by.\nNothing computed ... \n\n\n");
+    std::printf(
+        "\n\n\nOnly one descriptor: there are no other descriptors to explain it by.\nNothing computed ... \n\n\n");
     pause_in_dialogue();
     return 0;
   }
