@@ -370,4 +370,52 @@ TEST(RunRealLogs, OtherLogsEndWithTheirMessage) {
   }
 }
 
+// The outputs recorded in tests/golden/ from the reader for the older layout
+// (upper-case EIGENVALUES, " Mulliken atomic charges:"), whose numbers the tests
+// above check independently; each file holds the runs below in order.
+std::string golden_runs(const std::string& log) {
+  static const char* const kModes[][2] = {{"print", nullptr}, {"print", "sume"}, {"print", "1"},
+                                          {"C", "H"},         {"O", "C"},        {"H", nullptr}};
+  const std::string folder = std::string(QSAR_SHARED_DATA) + "/gaussian/all";
+  std::string text;
+  for (const auto& mode : kModes) {
+    std::vector<std::string> args{log, mode[0]};
+    text += std::string("== ") + mode[0];
+    if (mode[1] != nullptr) {
+      args.push_back(mode[1]);
+      text += std::string(" ") + mode[1];
+    }
+    const karvent_test::Result r = run_karvent(args, folder);
+    text += "\n" + r.out + "== exit " + std::to_string(r.status) + "\n";
+  }
+  return text;
+}
+
+TEST(RunRealLogs, OlderLayoutLogsPrintTheRecordedOutput) {
+  const char* const logs[] = {
+      "g03/acetonitrile_cation_uhf-631gs_zmatrix_opt_freq.log",
+      "g03/anthracene_hf-631g_opt_freq.log",
+      "g03/carbon_atom_hf-augccpvqz_sp_popfull.log",
+      "g03/dvb_b3lyp-sto3g_opt.log",
+      "g03/dvb_b3lyp-sto3g_sp_popfull.log",
+      "g03/dvb_cation_ub3lyp-sto3g_sp_popfull_nosym.log",
+      "g03/pyrrole_b3pw91-6311g_opt_popregular.log",
+      "g03/water_mp4-sto3g_sp_popfull.log",
+      "other/g98_imidazole_g3_composite_opt.log",
+      "spliced/acetate_g09_opt_popfull_uppercased.log",
+      "spliced/dvb_g03_opt_popfull_spliced.log",
+  };
+  for (const char* log : logs) {
+    SCOPED_TRACE(log);
+    SKIP_WITHOUT(shared_log(log));
+    std::string golden_name = log;
+    for (char& c : golden_name) c = c == '/' ? '_' : c;
+    golden_name.replace(golden_name.size() - 4, 4, ".txt");
+    const std::string golden =
+        karvent_test::read_file(std::string(KARVENT_GOLDEN) + "/" + golden_name);
+    ASSERT_FALSE(golden.empty()) << golden_name;
+    EXPECT_EQ(golden_runs(log), golden);
+  }
+}
+
 }  // namespace

@@ -63,9 +63,12 @@ inline std::string quote(const std::string& word) {
   return quoted + "'";
 }
 
-// Runs the built karvent with `args`; stdout and the exit status are returned.
-inline Result run_karvent(const std::vector<std::string>& args) {
-  std::string command = quote(KARVENT_BINARY);
+// Runs the built karvent with `args` (in `directory` when one is given);
+// stdout and the exit status are returned.
+inline Result run_karvent(const std::vector<std::string>& args, const std::string& directory = "") {
+  std::string command;
+  if (!directory.empty()) command = "cd " + quote(directory) + " && ";
+  command += quote(KARVENT_BINARY);
   for (const std::string& arg : args) {
     command += ' ';
     command += quote(arg);
