@@ -595,6 +595,29 @@ TEST(DelebadProgram, BatchRunsOnARealSetRemoveWhatThePairScanRulesRemove) {
   }
 }
 
+TEST(DelebadProgram, ScriptedDialoguesOnARealSetRemoveWhatThePairScanRulesRemove) {
+  std::optional<SharedSet> s = load_shared("phenet");
+  if (!s) GTEST_SKIP() << "shared data set phenet not found under " << QSAR_SHARED_DATA;
+  std::string dir = velkor_test::scratch_dir("cond_phenet_dialogue");
+  velkor_test::write_file(dir + "/phenet.txt",
+                          velkor_test::read_file(shared_path("phenet", ".txt")));
+  for (bool both : {true, false}) {
+    SCOPED_TRACE(both ? "both" : "keep better");
+    ReferenceScan scan = reference_scan(s->columns, s->y, 0.9, both);
+    // Counts, forward selection of 1, no adjusting, removal at 0.9 in the chosen mode, no
+    // table, nothing saved (and the character dropped after it), no inter r2.
+    std::string typed = std::string("22\n110\nf\n1\nn\ny\n0.9\n") + (both ? "y" : "n") +
+                        "\nn\nn\nn\n";
+    velkor_test::Outcome run = velkor_test::run_velkor(dir, {"phenet.txt"}, typed.c_str());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(removed_section(run.out), expected_rows(*s, scan));
+    std::string survivors;
+    for (const std::string& name : survivor_names(*s, scan)) survivors += name + "\n";
+    EXPECT_NE(run.out.find("\n\n\n" + survivors + "\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\n\nComputations ended normally ...\n"), std::string::npos);
+  }
+}
+
 // The part of a dialogue run after its last question: the strategy's reports and the closing.
 std::string after_last_question(const std::string& out) {
   const std::string last = "the inter descriptor r-squared ?\n\n[YES = y][NO = n][Defaulft = "

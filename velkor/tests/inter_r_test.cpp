@@ -81,6 +81,19 @@ TEST_F(InterR, ExactMultiplesExplainEachOtherFully) {
             "\n\nWith the intercept ...\n\n" + line(1, "1.000000") + line(2, "1.000000"));
 }
 
+TEST_F(InterR, AFailedFitStillPrintsItsLineWithTheR2OfZeroCoefficients) {
+  // D1 = D2 = 1 2 3 4 5, D3 = 2 -1 -2 -1 2. D3 on [1 D1 D2]: the normal matrix
+  // [[5 15 15] [15 55 55] [15 55 55]] loses its third pivot exactly (55 - 3*15 = 10 twice, then
+  // 10 - 10 = 0), the engine says so, and with all-zero coefficients r2 = 1 - 14 / 14 = 0.
+  std::vector<double> x = row_major({{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, {2, -1, -2, -1, 2}});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(velkor::inter_r_table(make_names(3), x.data(), 5, 3, true), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            line(1, "1.000000") + line(2, "1.000000") +
+                "Singular matrix:\t [2,2] = 0.000000 \nCan not inverse the matrix\n" +
+                line(3, "0.000000"));
+}
+
 TEST_F(InterR, AsManyDescriptorsAsCompoundsRunsOneMoreIsRefused) {
   // n = m = 2: the constant and the other column interpolate two points, r2 = 1.
   std::vector<double> square = row_major({{1, 2}, {3, 5}});
