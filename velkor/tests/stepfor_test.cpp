@@ -1,0 +1,268 @@
+// Stepwise forward selection on small hand-made data sets. The expected traces come from a
+// second implementation of the selection rules, written separately in Python over exact
+// rational least squares with the published two-sided 5 % t values; no fixture has a t value
+// within 0.01 of its critical value, so the grid rounding of the critical t cannot matter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "strategies.h"
+#include "strategy_support.h"
+
+namespace {
+
+using strategy_test::Block;
+using strategy_test::DataSet;
+
+const std::string kTitle = "\n\t\tS T E P W I S E   F O R W A R D   S E L E C T I O N\n\n\n";
+
+struct StepforRun {
+  std::string out;
+  std::vector<Block> blocks;
+  int result = -99;
+};
+
+StepforRun run_stepfor(const std::string& fixture_name, int variables, double max) {
+  DataSet d;
+  StepforRun run;
+  if (!strategy_test::load_data_set(strategy_test::fixture(fixture_name), d)) return run;
+  run.out = strategy_test::captured([&] {
+    run.result = velkor::stepfor(d.names, d.x.data(), d.y.data(), d.m, d.n, variables, max);
+  });
+  run.blocks = strategy_test::split_blocks(run.out, kTitle);
+  return run;
+}
+
+// Offsets of every occurrence of `what` in `out`.
+std::vector<std::size_t> offsets(const std::string& out, const std::string& what) {
+  std::vector<std::size_t> found;
+  for (std::size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) {
+    found.push_back(at);
+  }
+  return found;
+}
+
+// The run as a list of events in print order: "report <names>", "added <a> <p>",
+// "removed <q>", "limit <p> <restarts>", "end <p>".
+std::vector<std::string> trace(const std::string& out) {
+  std::vector<std::pair<std::size_t, std::string>> events;
+  char text[64];
+  for (std::size_t at : offsets(out, "Added ")) {
+    int a = -1;
+    int p = -1;
+    if (std::sscanf(out.c_str() + at, "Added %d as %d-th", &a, &p) == 2) {
+      std::snprintf(text, sizeof text, "added %d %d", a, p);
+      events.emplace_back(at, text);
+    }
+  }
+  for (std::size_t at : offsets(out, " - removed - \n")) {
+    const std::size_t line = out.rfind('\n', at);
+    int q = -1;
+    if (line != std::string::npos && std::sscanf(out.c_str() + line + 1, "%d", &q) == 1) {
+      std::snprintf(text, sizeof text, "removed %d", q);
+      events.emplace_back(at, text);
+    }
+  }
+  for (std::size_t at : offsets(out, "\nThe scan for position ")) {
+    int p = -1;
+    int restarts = -1;
+    if (std::sscanf(out.c_str() + at, "\nThe scan for position %d has restarted %d", &p,
+                    &restarts) == 2) {
+      std::snprintf(text, sizeof text, "limit %d %d", p, restarts);
+      events.emplace_back(at, text);
+    }
+  }
+  for (std::size_t at : offsets(out, "\nNo descriptor was accepted for position ")) {
+    int p = -1;
+    if (std::sscanf(out.c_str() + at, "\nNo descriptor was accepted for position %d", &p) == 1) {
+      std::snprintf(text, sizeof text, "end %d", p);
+      events.emplace_back(at, text);
+    }
+  }
+  std::size_t block = 0;
+  const std::vector<Block> blocks = strategy_test::split_blocks(out, kTitle);
+  for (std::size_t at : offsets(out, kTitle)) {
+    events.emplace_back(at, "report " + strategy_test::joined(blocks[block++].names));
+  }
+  std::sort(events.begin(), events.end());
+  std::vector<std::string> seq;
+  for (const auto& e : events) seq.push_back(e.second);
+  return seq;
+}
+
+struct TraceCase {
+  const char* fixture;
+  int variables;
+  double max;
+  std::vector<std::string> events;
+  double last_r2;
+};
+
+// What each case shows:
+// - first_step_tie_constant: the constant d0 (NaN correlation) is never taken, d3 = -d2 loses
+//   the tie to the lower column; a model size of 1 prints no Added or Selected line.
+// - later_step_tie: d2 = d1, so their models tie exactly and d1 stays; d1's t (1.37) is below
+//   t-crit (2.571), but nothing is removed at position 2.
+// - chosen_in_the_middle: the chosen columns are never offered again.
+// - intercorrelation_075: r(d0, d1) is 0.75 exactly; a limit of 0.75 rejects the pair.
+// - candidate_insignificant: each candidate of position 3 is itself insignificant; it is
+//   taken out again, never accepted, and the position ends without a model.
+// - base_descriptor_removed: the candidate of position 3 makes d0 insignificant; the
+//   two-descriptor model left takes its place at the acceptance test and is reported.
+// - removal_cycle: removals at positions 4 and 5 swap descriptors back and forth; each scan
+//   restarts at most n = 6 times, then goes to its end without removals.
+TEST(Stepfor, FollowsTheSelectionRulesOnHandMadeData) {
+  const TraceCase cases[] = {
+      {"first_step_tie_constant.txt", 1, 0.8, {"report d1", "report d2"}, 0.946798030},
+      {"later_step_tie.txt",
+       2,
+       0.99,
+       {"report d0", "added 1 2", "report d0 d1", "added 2 2", "added 3 2"},
+       0.954597608},
+      {"chosen_in_the_middle.txt",
+       3,
+       0.99,
+       {"report d0", "report d2", "added 0 2", "report d2 d0", "added 1 2", "added 3 2",
+        "added 1 3", "report d2 d0 d1", "added 3 3"},
+       0.999879755},
+      {"intercorrelation_075.txt", 2, 0.75, {"report d0", "added 1 2", "end 2"}, 0.961538462},
+      {"intercorrelation_075.txt",
+       2,
+       0.7500001,
+       {"report d0", "added 1 2", "report d0 d1"},
+       0.967032967},
+      {"candidate_insignificant.txt",
+       3,
+       0.95,
+       {"report d0", "report d1", "added 0 2", "report d1 d0", "added 2 2", "added 3 2",
+        "added 2 3", "removed 3", "added 3 3", "removed 3", "end 3"},
+       0.993670781},
+      {"base_descriptor_removed.txt",
+       3,
+       0.9,
+       {"report d0", "added 1 2", "report d0 d1", "added 2 2", "added 2 3", "removed 1",
+        "report d1 d2", "end 3"},
+       0.987588721},
+      {"removal_cycle.txt",
+       5,
+       0.95,
+       {"report d0", "report d2",  "report d3",  "added 0 2", "report d3 d0", "added 1 2",
+        "added 2 2", "added 4 2",  "added 5 2",  "report d3 d5", "added 0 3", "removed 3",
+        "added 1 3", "removed 3",  "added 2 3",  "report d3 d5 d2", "added 4 3", "added 0 4",
+        "removed 4", "added 1 4",  "removed 3",  "added 0 4", "removed 3", "added 1 4",
+        "removed 3", "added 0 4",  "removed 3",  "added 1 4", "removed 3", "added 0 4",
+        "removed 3", "limit 4 6",  "added 1 4",  "report d3 d5 d0 d1", "added 2 4",
+        "report d3 d5 d0 d2", "added 4 4", "added 1 5", "removed 3", "added 0 5",
+        "removed 3", "added 2 5",  "removed 3",  "added 1 5", "removed 3", "added 0 5",
+        "removed 3", "added 2 5",  "removed 3",  "limit 5 6", "added 1 5",
+        "report d3 d5 d0 d2 d1", "added 4 5"},
+       0.952628777},
+  };
+  for (const TraceCase& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " max " + std::to_string(c.max));
+    const StepforRun run = run_stepfor(c.fixture, c.variables, c.max);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(trace(run.out), c.events) << run.out;
+    ASSERT_FALSE(run.blocks.empty());
+    EXPECT_NEAR(run.blocks.back().r2, c.last_r2, 1.5e-6);
+  }
+}
+
+// Every report names the model that was fitted: the first k - 1 slots of the selection list
+// printed just before it (all filled), then the candidate just added, after a removal too. The
+// slot after them may still hold the position's earlier best, which the candidate replaces.
+TEST(Stepfor, EveryReportNamesTheListedModel) {
+  const std::pair<const char*, int> runs[] = {
+      {"chosen_in_the_middle.txt", 4}, {"base_descriptor_removed.txt", 3}, {"removal_cycle.txt", 5}};
+  for (const auto& [fixture, variables] : runs) {
+    SCOPED_TRACE(fixture);
+    const StepforRun run = run_stepfor(fixture, variables, 0.95);
+    const std::vector<std::size_t> starts = offsets(run.out, kTitle);
+    ASSERT_EQ(starts.size(), run.blocks.size());
+    for (std::size_t b = 0; b < starts.size(); ++b) {
+      const std::size_t added = run.out.rfind("Added ", starts[b]);
+      if (added == std::string::npos) continue;  // position 1
+      int a = -1;
+      int p = -1;
+      ASSERT_EQ(std::sscanf(run.out.c_str() + added, "Added %d as %d-th", &a, &p), 2);
+      const int k = run.blocks[b].k;
+      std::vector<std::string> listed;
+      std::size_t at = run.out.find("Selected[", added);
+      while (at != std::string::npos && at < starts[b]) {
+        int slot = -1;
+        int column = -1;
+        ASSERT_EQ(std::sscanf(run.out.c_str() + at, "Selected[%d] = %d", &slot, &column), 2);
+        if (slot < k - 1) {
+          EXPECT_GE(column, 0) << "slot " << slot;
+          listed.push_back("d" + std::to_string(column));
+        }
+        at = run.out.find("Selected[", at + 1);
+      }
+      listed.push_back("d" + std::to_string(a));
+      EXPECT_EQ(run.blocks[b].names, listed) << run.blocks[b].text;
+    }
+  }
+}
+
+TEST(Stepfor, SelectionListIsPrintedAfterEveryCandidate) {
+  const StepforRun run = run_stepfor("base_descriptor_removed.txt", 3, 0.9);
+  // Position 2 tries d1 and d2, position 3 tries d2, whose removal of d0 leaves [d1].
+  const std::string expected_after_removal =
+      "\n1 - removed - \nSelected[0] = 1\nSelected[1] = -1\nSelected[2] = -1\n";
+  EXPECT_NE(run.out.find("\nAdded 2 as 3-th" + expected_after_removal), std::string::npos)
+      << run.out;
+  EXPECT_EQ(strategy_test::count_of(run.out, "Selected[0] = "), 3);
+}
+
+TEST(Stepfor, PositionOneReportsUseTheSingleDescriptorBlock) {
+  const StepforRun run = run_stepfor("later_step_tie.txt", 2, 0.99);
+  ASSERT_EQ(run.blocks.size(), 2u);
+  EXPECT_EQ(run.blocks[0].text.find("Highest inter-pairwise r"), std::string::npos);
+  EXPECT_NE(run.blocks[0].text.find("Student t\n\n\n"), std::string::npos);
+  EXPECT_NE(run.blocks[1].text.find("Student t\tv2\n\n\n"), std::string::npos);
+}
+
+TEST(Stepfor, NoCorrelatedDescriptorEndsAtThePositionOne) {
+  const StepforRun run = run_stepfor("all_constant.txt", 2, 0.8);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(run.out, "\nNo descriptor was accepted for position 1; the selection ends here.\n");
+}
+
+TEST(Stepfor, ModelSizeBelowOnePrintsNothing) {
+  for (int variables : {0, -2}) {
+    const StepforRun run = run_stepfor("later_step_tie.txt", variables, 0.8);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// On the fish toxicity set with a limit of 0.8 every improving model keeps all its
+// coefficients significant and below the limit, so the stepwise reports are the models of
+// forward selection: their blocks must match the independent forward reference.
+TEST(Stepfor, FishToxicityReportsMatchTheForwardReference) {
+  const std::string folder = std::string(QSAR_SHARED_DATA) + "/qsar/fish_toxicity";
+  const std::string expected_report = strategy_test::slurp(folder + "/reference/forward_k4.txt");
+  if (expected_report.empty()) GTEST_SKIP() << "shared data not found at " << folder;
+  DataSet d;
+  ASSERT_TRUE(strategy_test::load_data_set(folder + "/fish_toxicity.txt", d));
+  const std::string out = strategy_test::captured([&] {
+    EXPECT_EQ(velkor::stepfor(d.names, d.x.data(), d.y.data(), d.m, d.n, 4, 0.8), 0);
+  });
+  EXPECT_EQ(out.find(" - removed - "), std::string::npos);
+  const std::string forward_title = "\n\t\t\tF O R W A R D    S E L E C T I O N\n\n\n";
+  std::string blocks;
+  for (const Block& b : strategy_test::split_blocks(out, kTitle)) {
+    blocks += forward_title + b.text.substr(kTitle.size(), b.text.find("\nAdded ") - kTitle.size());
+  }
+  const std::string head = "Remaining number of descriptors: 6\n";
+  const std::size_t from = expected_report.find(head) + head.size();
+  const std::size_t to = expected_report.find("\n\nComputations ended normally");
+  ASSERT_NE(to, std::string::npos);
+  strategy_test::expect_same_report(blocks, expected_report.substr(from, to - from));
+}
+
+}  // namespace
