@@ -137,4 +137,20 @@ TEST(Backward, FishToxicityTwoDescriptorsMatchesTheReference) {
   EXPECT_EQ(run.names_left, (std::vector<std::string>{"SM1_Dz(Z)", "MLOGP"}));
 }
 
+// End to end: both removals are singular (their messages come first), then the end line
+// and the program's closing line.
+TEST(Backward, BatchRunEndsTheEliminationThenTheProgram) {
+  const strategy_test::BatchRun run =
+      strategy_test::batch_run("all_constant.txt", 'b', 1, "0.8", nullptr);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(strategy_test::ends_with(
+      run.report,
+      "Remaining number of descriptors: 2\n"
+      "Singular matrix:\t [1,1] = 0.000000 \nCan not inverse the matrix\n"
+      "Singular matrix:\t [1,1] = 0.000000 \nCan not inverse the matrix\n"
+      "\nNo descriptor could be removed from the model of 2 descriptors; the elimination ends "
+      "here.\n\n\nComputations ended normally ...\n"))
+      << run.report;
+}
+
 }  // namespace

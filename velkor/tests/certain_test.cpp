@@ -143,4 +143,28 @@ TEST(Certain, ModelSizeBelowOneAsksNothing) {
   }
 }
 
+// End to end: in a batch run the listing and the prompt go into the report, the numbers still
+// come from standard input.
+TEST(Certain, BatchRunTakesTheNumbersFromStandardInput) {
+  const strategy_test::BatchRun run =
+      strategy_test::batch_run("chosen_in_the_middle.txt", 'c', 2, "0.8", "7\n3\n1\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string expected = kMiddleListing + reask_line(4) + kEchoD2D0 + kTitle;
+  EXPECT_NE(run.report.find(expected), std::string::npos) << run.report;
+  const std::vector<Block> blocks = strategy_test::split_blocks(run.report, kTitle);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].names, (std::vector<std::string>{"d2", "d0"}));
+  EXPECT_TRUE(strategy_test::ends_with(run.report, "\n\n\nComputations ended normally ...\n"));
+}
+
+TEST(Certain, BatchRunWithoutInputEndsWithAMessage) {
+  const strategy_test::BatchRun run =
+      strategy_test::batch_run("chosen_in_the_middle.txt", 'c', 2, "0.8", nullptr);
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(strategy_test::ends_with(
+      run.report, kMiddleListing + "\n\nStandard input has ended before the answer could be read; "
+                                   "the run ends.\n"))
+      << run.report;
+}
+
 }  // namespace

@@ -131,4 +131,15 @@ TEST(Forward, FishToxicityFourDescriptorsMatchesTheReference) {
   strategy_test::expect_same_report(out, expected_report.substr(start, to - start));
 }
 
+// End to end: the selection's own end line comes before the program's closing line.
+TEST(Forward, BatchRunEndsTheSelectionThenTheProgram) {
+  const strategy_test::BatchRun run =
+      strategy_test::batch_run("all_constant.txt", 'f', 2, "0.8", nullptr);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(strategy_test::ends_with(
+      run.report, "Remaining number of descriptors: 2\n" + no_candidate_line(1) +
+                      "\n\nComputations ended normally ...\n"))
+      << run.report;
+}
+
 }  // namespace

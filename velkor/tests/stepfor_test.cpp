@@ -265,4 +265,14 @@ TEST(Stepfor, FishToxicityReportsMatchTheForwardReference) {
   strategy_test::expect_same_report(blocks, expected_report.substr(from, to - from));
 }
 
+// End to end: the bounded restarts let the run reach its closing line.
+TEST(Stepfor, BatchRunWithRemovalCyclesEndsNormally) {
+  const strategy_test::BatchRun run =
+      strategy_test::batch_run("removal_cycle.txt", 's', 5, "0.95", nullptr);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(strategy_test::count_of(run.report, "\nThe scan for position "), 2) << run.report;
+  EXPECT_TRUE(strategy_test::ends_with(run.report, "Selected[4] = 1\n\n\nComputations ended normally ...\n"))
+      << run.report;
+}
+
 }  // namespace

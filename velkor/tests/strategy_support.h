@@ -1,7 +1,8 @@
 // Shared pieces of the strategy tests: a reader for the data section layout ("X" and the
 // names, rows of values, "Y", activities), output capture with standard input on /dev/null
 // (so a better model without a constant never waits for a key), a child-process run with
-// scripted standard input, and a parser that splits the output into report blocks.
+// scripted standard input, batch runs of the built program, and a parser that splits the
+// output into report blocks.
 #pragma once
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "names.h"
+#include "run_program.h"
 #include "run_state.h"
 
 namespace strategy_test {
@@ -287,6 +289,36 @@ inline void expect_same_report(const std::string& actual, const std::string& exp
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batch runs of the built program
+
+struct BatchRun {
+  int status = -1;
+  std::string report;  // the report file
+};
+
+// Runs "velkor -f" on a fixture behind a parameter block (letter, model size, max; removal
+// off, min 0.8, start 1), with `input` on standard input (nullptr: /dev/null).
+inline BatchRun batch_run(const std::string& fixture_name, char letter, int use, const char* max,
+                          const char* input) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string dir = velkor_test::scratch_dir(std::string("strategy_") + test->test_suite_name() +
+                                                   "_" + test->name());
+  DataSet d;
+  BatchRun run;
+  if (!load_data_set(fixture(fixture_name), d)) return run;
+  std::string block = std::to_string(d.m) + "\n" + std::to_string(d.n) + letter + "\n" + max +
+                      "\n" + std::to_string(use) + "\n0\n0.8\n1\n";
+  velkor_test::write_file(dir + "/set.txt", block + slurp(fixture(fixture_name)));
+  run.status = velkor_test::run_velkor(dir, {"-f", "set.txt", "set.vkr"}, input).status;
+  run.report = slurp(dir + "/set.vkr");
+  return run;
+}
+
+inline bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace strategy_test
