@@ -20,6 +20,17 @@ constexpr std::string_view kOccupiedMarker = "Occupied";
 constexpr std::string_view kMolecularMarker = "Molecular";
 constexpr std::string_view kEigenvaluesMarker = "EIGENVALUES";
 constexpr std::string_view kMullikenMarker = " Mulliken atomic charges:";
+// Spellings of the same rows in other Gaussian versions:
+//      Eigenvalues --   -19.19532 -19.19361 -10.37861 -10.26261  -1.13692    (G09, G16)
+//  Mulliken charges:                                                        (G09 D.01, G16)
+//  Total atomic charges:                                                    (G98)
+constexpr std::string_view kEigenvaluesMarkerG09 = "Eigenvalues";
+constexpr std::string_view kMullikenMarkerG09D = " Mulliken charges:";
+constexpr std::string_view kMullikenMarkerG98 = " Total atomic charges:";
+// Open-shell logs: "     Alpha Molecular Orbital Coefficients:" and, in G16,
+//  Mulliken charges and spin densities:
+constexpr std::string_view kAlphaWord = "Alpha";
+constexpr std::string_view kSpinDensitiesHeading = " Mulliken charges and spin densities:";
 
 constexpr int kMaxColumns = 5;  // a block holds at most five orbitals
 
@@ -30,8 +41,9 @@ const char* const kNoMemory = "Shortage of memory !!! \n";
 // ---------------------------------------------------------------------------
 
 // Reads pieces of at most `width` characters until one begins with one of
-// `markers`; returns its index, or -1 once the end of the file is reached.
-// A marker is thus found only at a multiple of `width` from a line start.
+// `markers` (a longer marker by its first `width` characters); returns its
+// index, or -1 once the end of the file is reached. A marker is thus found only
+// at a multiple of `width` from a line start.
 template <std::size_t N>
 int piece_search(LogStream& log, const std::array<std::string_view, N>& markers,
                  std::size_t width) {
@@ -39,7 +51,8 @@ int piece_search(LogStream& log, const std::array<std::string_view, N>& markers,
     if (log.at_end()) return -1;
     const std::string piece = log.read_piece(width);
     for (std::size_t i = 0; i < N; ++i) {
-      if (std::string_view(piece).substr(0, markers[i].size()) == markers[i]) {
+      const std::string_view marker = markers[i].substr(0, width);
+      if (std::string_view(piece).substr(0, marker.size()) == marker) {
         return static_cast<int>(i);
       }
     }
@@ -227,7 +240,9 @@ void print_missing(std::FILE* out, const Listing& listing, int found) {
   const int last = found > listing.next_orbital && found <= listing.last_orbital
                        ? found - 1
                        : listing.last_orbital;
-  std::fprintf(out, "The MO listing is incomplete: orbitals %i - %i of %i are missing !!!\n",
+  std::fprintf(out,
+               "The MO listing is incomplete: orbitals %i - %i of %i are missing. Rerun the job "
+               "with pop=full !!!\n",
                listing.next_orbital, last, listing.last_orbital);
 }
 
@@ -362,7 +377,8 @@ void read_rows(LogStream& log, const Block& block, LogData* data, Listing* listi
   }
 }
 
-const std::array<std::string_view, 1> kEigenvaluesMarkers{kEigenvaluesMarker};
+const std::array<std::string_view, 2> kEigenvaluesMarkers{kEigenvaluesMarker,
+                                                          kEigenvaluesMarkerG09};
 
 bool read_block(LogStream& log, Kind kind, int boundary_orbital, LogData* data,
                 Listing* listing, bool* boundary, std::FILE* out) {
@@ -422,13 +438,28 @@ bool read_listing(LogStream& log, LogData* data, std::FILE* out) {
 //               1
 //      1  C   -0.004513
 
-const std::array<std::string_view, 1> kMullikenMarkers{kMullikenMarker};
+// The spin-density heading is searched for too, so that an open-shell table is
+// refused rather than passed over.
+const std::array<std::string_view, 4> kMullikenMarkers{kMullikenMarker, kMullikenMarkerG09D,
+                                                       kMullikenMarkerG98, kSpinDensitiesHeading};
+constexpr int kSpinDensitiesIndex = 3;
+
+void print_open_shell(std::FILE* out) {
+  std::fprintf(out,
+               "This is an open-shell calculation (separate Alpha and Beta orbitals). Only "
+               "closed-shell calculations can be read !!!\n");
+}
 
 bool read_charges(LogStream& log, LogData* data, std::FILE* out) {
-  if (piece_search(log, kMullikenMarkers, 25) < 0) {
+  const int heading = piece_search(log, kMullikenMarkers, 25);
+  if (heading < 0) {
     std::fprintf(out,
                  "The end of the file has been riched. No 'Mulliken atomic charges' - string "
                  "found !!!\n");
+    return false;
+  }
+  if (heading == kSpinDensitiesIndex) {
+    print_open_shell(out);
     return false;
   }
   int column = 0;
@@ -531,8 +562,13 @@ bool read_log(std::FILE* file, LogData* data, std::FILE* out) {
   if (!read_counts(log, data, out)) return false;
   log.rewind();
   if (!read_final_geometry(log, data, out)) return false;
-  if (!token_search(log, kMolecularMarkers, 9)) {
+  std::string word_before;
+  if (!token_search(log, kMolecularMarkers, 9, &word_before)) {
     std::fprintf(out, "The end of the file has been riched. No 'Molecular' - string found !!!\n");
+    return false;
+  }
+  if (word_before == kAlphaWord) {
+    print_open_shell(out);
     return false;
   }
   log.skip_line();

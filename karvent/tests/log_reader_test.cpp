@@ -161,6 +161,74 @@ TEST(LogReader, VariantsThatReadTheSame) {
   }
 }
 
+// Gaussian 09 and 16 write "Eigenvalues --" and " Mulliken charges:", Gaussian 98
+// " Total atomic charges:"; each is read at the same step as the older spelling.
+TEST(LogReader, NewerSpellingsReadTheSame) {
+  const std::string plain = kToyLog;
+  const std::string g16 = replaced(replaced(plain, "EIGENVALUES --", "Eigenvalues --"),
+                                   " Mulliken atomic charges:", " Mulliken charges:");
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"Eigenvalues", replaced(plain, "EIGENVALUES --", "Eigenvalues --")},
+      {"one block of each spelling", replaced(plain, "     EIGENVALUES --     1.00000",
+                                              "     Eigenvalues --     1.00000")},
+      {"Mulliken charges", replaced(plain, " Mulliken atomic charges:", " Mulliken charges:")},
+      {"Total atomic charges",
+       replaced(plain, " Mulliken atomic charges:", " Total atomic charges:")},
+      {"Gaussian 16 layout", g16},
+      {"Gaussian 16 layout, CR LF", replaced(g16, "\n", "\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResult r = read_text(c.text);
+    ASSERT_TRUE(r.ok) << r.printed;
+    EXPECT_EQ(r.printed, "");
+    expect_sums(r.data, kToySums);
+    EXPECT_EQ(r.data.charges, (std::vector<float>{1, 8, -0.4f, 2, 1, 0.2f, 3, 1, 0.2f}));
+  }
+}
+
+TEST(LogReader, SpellingsKeepTheirSearchWidths) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Case cases[] = {
+      // Other cases of the word are not the eigenvalue row.
+      {"EIGENVALUES --", "eigenvalues --",
+       "The end of the file has been riched. No 'EIGENVALUES' - string found !!!\n"},
+      // A heading moved off a line start is not found.
+      {" Mulliken atomic charges:", "  Mulliken charges:",
+       "The end of the file has been riched. No 'Mulliken atomic charges' - string found !!!\n"},
+      {" Mulliken atomic charges:", " Mulliken charges with hydrogens summed into heavy atoms:",
+       "The end of the file has been riched. No 'Mulliken atomic charges' - string found !!!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const ReadResult r = read_text(replaced(kToyLog, c.from, c.to));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.printed, c.message);
+  }
+}
+
+TEST(LogReader, OpenShellLogsAreRefused) {
+  const std::string message =
+      "This is an open-shell calculation (separate Alpha and Beta orbitals). Only closed-shell "
+      "calculations can be read !!!\n";
+  for (const std::string& text :
+       {replaced(kToyLog, "     Molecular Orbital Coefficients",
+                 "     Alpha Molecular Orbital Coefficients"),
+        replaced(kToyLog, " Mulliken atomic charges:", " Mulliken charges and spin densities:")}) {
+    const ReadResult r = read_text(text);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.printed, message);
+  }
+}
+
 TEST(LogReader, NAtomsIndentedByOneSpaceIsNotFound) {
   const ReadResult r = read_text(replaced(kToyLog, " NAtoms=", "  NAtoms="));
   EXPECT_FALSE(r.ok);
@@ -249,13 +317,13 @@ TEST(LogReader, PartialListingsNameTheMissingOrbitals) {
       {"window starting at orbital 2",
        replaced(plain, "                           1         2         3         4         5\n",
                 "                           2         3         4         5         6\n"),
-       "The MO listing is incomplete: orbitals 1 - 1 of 7 are missing !!!\n"},
+       "The MO listing is incomplete: orbitals 1 - 1 of 7 are missing. Rerun the job with pop=full !!!\n"},
       {"listing ends after the boundary block", without_virtual_block,
-       "The MO listing is incomplete: orbitals 6 - 7 of 7 are missing !!!\n"},
+       "The MO listing is incomplete: orbitals 6 - 7 of 7 are missing. Rerun the job with pop=full !!!\n"},
       {"a density matrix header where orbitals 6 - 7 should be",
        replaced(plain, "                           6         7\n",
                 "                           1         2\n"),
-       "The MO listing is incomplete: orbitals 6 - 7 of 7 are missing !!!\n"},
+       "The MO listing is incomplete: orbitals 6 - 7 of 7 are missing. Rerun the job with pop=full !!!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

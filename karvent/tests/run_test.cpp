@@ -271,6 +271,95 @@ TEST(RunRealLogs, AcetateAgreesWithIndependentSums) {
             "The entered atom no. is too large. There are not so many atoms in the molecule.\n");
 }
 
+// From tests/reference/superdeloc_reference.py on the same log (35 occupied of 60).
+const std::vector<AtomRow> kDivinylbenzeneG16 = {
+    {1, -4.3303534533, 18.3436367018, "-0.004504"}, {2, -4.3944909402, 17.5291161284, "-0.077163"},
+    {3, -4.3929879048, 17.2505873886, "-0.076614"}, {4, -4.3303534533, 18.3436367018, "-0.004504"},
+    {5, -4.3944909402, 17.5291161284, "-0.077163"}, {6, -0.7669807412, 3.5121070041, "0.079223"},
+    {7, -0.7696267401, 3.5084706250, "0.077694"},   {8, -0.7669807412, 3.5121070041, "0.079223"},
+    {9, -4.2525300975, 16.7197999191, "-0.076380"}, {10, -4.6144866562, 19.3171121933, "-0.154812"},
+    {11, -0.7595895867, 3.4656449616, "0.076327"},  {12, -0.7938810370, 3.4926912393, "0.076884"},
+    {13, -0.7548305631, 3.4860373819, "0.079344"},  {14, -4.2525300975, 16.7197999191, "-0.076380"},
+    {15, -0.7938810370, 3.4926912393, "0.076884"},  {16, -4.6144866562, 19.3171121933, "-0.154812"},
+    {17, -0.7595895867, 3.4656449616, "0.076327"},  {18, -0.7548305631, 3.4860373819, "0.079344"},
+    {19, -4.3929879048, 17.2505873886, "-0.076614"}, {20, -0.7696267401, 3.5084706250, "0.077694"},
+};
+
+TEST(RunRealLogs, Gaussian16DivinylbenzeneAgreesWithIndependentSums) {
+  const std::string log = shared_log("spliced/dvb_g16_opt_popfull_spliced.log");
+  SKIP_WITHOUT(log);
+  const karvent_test::Result r = run_karvent({log, "print"});
+  EXPECT_EQ(r.status, 0);
+  expect_table(r.out, kDivinylbenzeneG16, kDivinylbenzeneProtons);
+  // Reference sums -51.6595154399 and 213.2504070862.
+  EXPECT_EQ(run_karvent({log, "print", "sume"}).out,
+            log + " * Sume of superdeloc. for occup. orbit.: -51.659515 * Sume of superdeloc. "
+                  "for virt. orbit.: 213.250407\n");
+}
+
+// The same acetate job in its original Gaussian 09 casing ("Eigenvalues --").
+TEST(RunRealLogs, Gaussian09AcetateAgreesWithIndependentSums) {
+  const std::string log = shared_log("g09/acetate_wb97xd-6311ppgss_smd_opt_freq_popfull.log");
+  SKIP_WITHOUT(log);
+  const karvent_test::Result r = run_karvent({log, "print"});
+  EXPECT_EQ(r.status, 0);
+  // The reference script gives the same values on both casings of the log.
+  expect_table(r.out, kAcetate, kAcetateProtons);
+}
+
+TEST(RunRealLogs, Gaussian09AcetatePrintsWhatTheUpperCasedCopyPrints) {
+  const std::string original = shared_log("g09/acetate_wb97xd-6311ppgss_smd_opt_freq_popfull.log");
+  const std::string copy = shared_log("spliced/acetate_g09_opt_popfull_uppercased.log");
+  SKIP_WITHOUT(original);
+  SKIP_WITHOUT(copy);
+  const std::vector<std::vector<std::string>> runs = {
+      {"print"}, {"print", "1"}, {"print", "7"}, {"C", "O", "O"}, {"O", "C"}, {"H", "C,H,H"},
+      {"C", "O", "O", "X"}};
+  const std::string folder = std::string(QSAR_SHARED_DATA) + "/gaussian/all";
+  for (const std::vector<std::string>& words : runs) {
+    SCOPED_TRACE(words[0] + (words.size() > 1 ? " " + words[1] : ""));
+    std::vector<std::string> a{original};
+    std::vector<std::string> b{copy};
+    a.insert(a.end(), words.begin(), words.end());
+    b.insert(b.end(), words.begin(), words.end());
+    const karvent_test::Result ra = run_karvent(a);
+    const karvent_test::Result rb = run_karvent(b);
+    EXPECT_EQ(ra.status, rb.status);
+    if (words[0] == "print") {
+      EXPECT_EQ(ra.out, rb.out);
+    } else {  // the pattern line names the file
+      EXPECT_EQ(ra.out.substr(6 + original.size()), rb.out.substr(6 + copy.size()));
+    }
+  }
+  const std::string sums_a = run_karvent({original, "print", "sume"}).out;
+  const std::string sums_b = run_karvent({copy, "print", "sume"}).out;
+  EXPECT_EQ(sums_a.substr(original.size()), sums_b.substr(copy.size()));
+  EXPECT_EQ(sums_a.substr(0, original.size()), original);
+}
+
+TEST(RunRealLogs, OpenShellLogsAreRefused) {
+  for (const char* name : {"g03/dvb_cation_ub3lyp-sto3g_sp_popfull_nosym.log",
+                           "g16/dvb_cation_ub3lyp-sto3g_sp_popfull.log"}) {
+    SCOPED_TRACE(name);
+    const std::string log = shared_log(name);
+    SKIP_WITHOUT(log);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"print"}, {"print", "sume"}, {"C", "H"}}) {
+      std::vector<std::string> args{log};
+      args.insert(args.end(), words.begin(), words.end());
+      const karvent_test::Result r = run_karvent(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out.find_first_of("0123456789"), std::string::npos) << r.out;
+    }
+  }
+  // An open-shell optimisation that gets as far as the MO listing says why.
+  const karvent_test::Result r = run_karvent({fixture("open_shell_alpha_beta.log"), "print"});
+  EXPECT_EQ(r.out,
+            "This is an open-shell calculation (separate Alpha and Beta orbitals). Only "
+            "closed-shell calculations can be read !!!\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 struct PatternCase {
   std::vector<std::string> words;
   int found;  // 0: the not-found line
@@ -319,6 +408,19 @@ TEST(RunRealLogs, PatternsOnDivinylbenzene) {
                        });
 }
 
+TEST(RunRealLogs, PatternsOnGaussian16Divinylbenzene) {
+  const std::string log = shared_log("spliced/dvb_g16_opt_popfull_spliced.log");
+  SKIP_WITHOUT(log);
+  // Same bond rows as the Gaussian 03 log.
+  expect_patterns(log, {
+                           {{"C", "C", "C", "C"}, 2, 4},
+                           {{"C", "H", "H"}, 2, 16},
+                           {{"C", "C,H,H"}, 2, 9},
+                           {{"C", "C", "C", "H"}, 6, 9},
+                           {{"H", "A"}, 10, 20},
+                       });
+}
+
 TEST(RunRealLogs, PatternsOnAcetate) {
   const std::string log = shared_log("spliced/acetate_g09_opt_popfull_uppercased.log");
   SKIP_WITHOUT(log);
@@ -344,7 +446,14 @@ TEST(RunRealLogs, OtherLogsEndWithTheirMessage) {
   };
   const Case cases[] = {
       {"g03/pyrrole_b3pw91-6311g_opt_popregular.log",
-       "The MO listing is incomplete: orbitals 1 - 13 of 80 are missing !!!\n"},
+       "The MO listing is incomplete: orbitals 1 - 13 of 80 are missing. Rerun the job with "
+       "pop=full !!!\n"},
+      {"g16/water_rhf-def2svp_opt_freq_popregular.log",
+       "The MO listing is incomplete: orbitals 11 - 24 of 24 are missing. Rerun the job with "
+       "pop=full !!!\n"},
+      {"g16/water_pbe1pbe-631gdp_toluene_opt_freq_popregular.log",
+       "The MO listing is incomplete: orbitals 11 - 25 of 25 are missing. Rerun the job with "
+       "pop=full !!!\n"},
       {"g03/dvb_b3lyp-sto3g_opt.log",
        "The end of the file has been riched. No 'Molecular' - string found !!!\n"},
       {"g09/dvb_b3lyp-sto3g_opt_unconverged_stopped.log",
@@ -352,7 +461,12 @@ TEST(RunRealLogs, OtherLogsEndWithTheirMessage) {
       {"g09/IF7_b3lyp-lanl2dz_opt_popfull_nofinalpop.log",
        "The end of the file has been riched. No 'Occupied' - string found !!!\n"},
       {"g03/anthracene_hf-631g_opt_freq.log",
-       "The MO listing is incomplete: orbitals 1 - 146 of 146 are missing !!!\n"},
+       "The MO listing is incomplete: orbitals 1 - 146 of 146 are missing. Rerun the job with "
+       "pop=full !!!\n"},
+      {"g09/dvb_b3lyp-sto3g_opt_revD01.log",
+       "The end of the file has been riched. No 'Molecular' - string found !!!\n"},
+      {"g16/dvb_b3lyp-sto3g_opt.log",
+       "The end of the file has been riched. No 'Molecular' - string found !!!\n"},
       {"g03/water_mp4-sto3g_sp_popfull.log",
        "The end of the file has been riched. No 'Natoms' - string found !!!\n"},
       {"g03/carbon_atom_hf-augccpvqz_sp_popfull.log",
