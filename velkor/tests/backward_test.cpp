@@ -27,9 +27,8 @@ BackwardRun run_backward(const std::string& path, int variables) {
   DataSet d;
   BackwardRun run;
   if (!strategy_test::load_data_set(path, d)) return run;
-  run.out = strategy_test::captured([&] {
-    run.result = velkor::backward(d.names, d.x.data(), d.y.data(), d.m, d.n, variables);
-  });
+  run.out = strategy_test::captured(
+      [&] { run.result = velkor::backward(d.names, d.x.data(), d.y.data(), d.m, d.n, variables); });
   run.blocks = strategy_test::split_blocks(run.out, kTitle);
   for (int i = 0; !velkor::name_at(d.names, i).empty(); ++i) {
     run.names_left.emplace_back(velkor::name_at(d.names, i));

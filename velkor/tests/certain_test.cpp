@@ -55,10 +55,10 @@ struct InputCase {
 TEST(Certain, ReadsOneNumberPerLineAndAsksAgainForBadOnes) {
   const InputCase cases[] = {
       {"3\n1\n", 0},
-      {"3 4\n1\n", 0},                     // the 4 on the first line is dropped
-      {"0x3\n01\n", 0},                    // hexadecimal and octal
-      {"0\n5\nabc\n-1\n3\n010\n1\n", 5},   // 010 is octal 8
-      {"\n\n3\n1\n", 0},                   // empty lines are skipped by the number read
+      {"3 4\n1\n", 0},                    // the 4 on the first line is dropped
+      {"0x3\n01\n", 0},                   // hexadecimal and octal
+      {"0\n5\nabc\n-1\n3\n010\n1\n", 5},  // 010 is octal 8
+      {"\n\n3\n1\n", 0},                  // empty lines are skipped by the number read
   };
   for (const InputCase& c : cases) {
     SCOPED_TRACE(c.input);

@@ -32,9 +32,8 @@ ForwardRun run_forward(const std::string& fixture_name, int variables) {
   DataSet d;
   ForwardRun run;
   if (!strategy_test::load_data_set(strategy_test::fixture(fixture_name), d)) return run;
-  run.out = strategy_test::captured([&] {
-    run.result = velkor::forward(d.names, d.x.data(), d.y.data(), d.m, d.n, variables);
-  });
+  run.out = strategy_test::captured(
+      [&] { run.result = velkor::forward(d.names, d.x.data(), d.y.data(), d.m, d.n, variables); });
   run.blocks = strategy_test::split_blocks(run.out, kTitle);
   return run;
 }
@@ -136,9 +135,9 @@ TEST(Forward, BatchRunEndsTheSelectionThenTheProgram) {
   const strategy_test::BatchRun run =
       strategy_test::batch_run("all_constant.txt", 'f', 2, "0.8", nullptr);
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(strategy_test::ends_with(
-      run.report, "Remaining number of descriptors: 2\n" + no_candidate_line(1) +
-                      "\n\nComputations ended normally ...\n"))
+  EXPECT_TRUE(strategy_test::ends_with(run.report, "Remaining number of descriptors: 2\n" +
+                                                       no_candidate_line(1) +
+                                                       "\n\nComputations ended normally ...\n"))
       << run.report;
 }
 

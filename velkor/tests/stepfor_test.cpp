@@ -150,16 +150,20 @@ TEST(Stepfor, FollowsTheSelectionRulesOnHandMadeData) {
       {"removal_cycle.txt",
        5,
        0.95,
-       {"report d0", "report d2",  "report d3",  "added 0 2", "report d3 d0", "added 1 2",
-        "added 2 2", "added 4 2",  "added 5 2",  "report d3 d5", "added 0 3", "removed 3",
-        "added 1 3", "removed 3",  "added 2 3",  "report d3 d5 d2", "added 4 3", "added 0 4",
-        "removed 4", "added 1 4",  "removed 3",  "added 0 4", "removed 3", "added 1 4",
-        "removed 3", "added 0 4",  "removed 3",  "added 1 4", "removed 3", "added 0 4",
-        "removed 3", "limit 4 6",  "added 1 4",  "report d3 d5 d0 d1", "added 2 4",
-        "report d3 d5 d0 d2", "added 4 4", "added 1 5", "removed 3", "added 0 5",
-        "removed 3", "added 2 5",  "removed 3",  "added 1 5", "removed 3", "added 0 5",
-        "removed 3", "added 2 5",  "removed 3",  "limit 5 6", "added 1 5",
-        "report d3 d5 d0 d2 d1", "added 4 5"},
+       {"report d0",    "report d2",          "report d3", "added 0 2",
+        "report d3 d0", "added 1 2",          "added 2 2", "added 4 2",
+        "added 5 2",    "report d3 d5",       "added 0 3", "removed 3",
+        "added 1 3",    "removed 3",          "added 2 3", "report d3 d5 d2",
+        "added 4 3",    "added 0 4",          "removed 4", "added 1 4",
+        "removed 3",    "added 0 4",          "removed 3", "added 1 4",
+        "removed 3",    "added 0 4",          "removed 3", "added 1 4",
+        "removed 3",    "added 0 4",          "removed 3", "limit 4 6",
+        "added 1 4",    "report d3 d5 d0 d1", "added 2 4", "report d3 d5 d0 d2",
+        "added 4 4",    "added 1 5",          "removed 3", "added 0 5",
+        "removed 3",    "added 2 5",          "removed 3", "added 1 5",
+        "removed 3",    "added 0 5",          "removed 3", "added 2 5",
+        "removed 3",    "limit 5 6",          "added 1 5", "report d3 d5 d0 d2 d1",
+        "added 4 5"},
        0.952628777},
   };
   for (const TraceCase& c : cases) {
@@ -176,8 +180,9 @@ TEST(Stepfor, FollowsTheSelectionRulesOnHandMadeData) {
 // printed just before it (all filled), then the candidate just added, after a removal too. The
 // slot after them may still hold the position's earlier best, which the candidate replaces.
 TEST(Stepfor, EveryReportNamesTheListedModel) {
-  const std::pair<const char*, int> runs[] = {
-      {"chosen_in_the_middle.txt", 4}, {"base_descriptor_removed.txt", 3}, {"removal_cycle.txt", 5}};
+  const std::pair<const char*, int> runs[] = {{"chosen_in_the_middle.txt", 4},
+                                              {"base_descriptor_removed.txt", 3},
+                                              {"removal_cycle.txt", 5}};
   for (const auto& [fixture, variables] : runs) {
     SCOPED_TRACE(fixture);
     const StepforRun run = run_stepfor(fixture, variables, 0.95);
@@ -249,9 +254,8 @@ TEST(Stepfor, FishToxicityReportsMatchTheForwardReference) {
   if (expected_report.empty()) GTEST_SKIP() << "shared data not found at " << folder;
   DataSet d;
   ASSERT_TRUE(strategy_test::load_data_set(folder + "/fish_toxicity.txt", d));
-  const std::string out = strategy_test::captured([&] {
-    EXPECT_EQ(velkor::stepfor(d.names, d.x.data(), d.y.data(), d.m, d.n, 4, 0.8), 0);
-  });
+  const std::string out = strategy_test::captured(
+      [&] { EXPECT_EQ(velkor::stepfor(d.names, d.x.data(), d.y.data(), d.m, d.n, 4, 0.8), 0); });
   EXPECT_EQ(out.find(" - removed - "), std::string::npos);
   const std::string forward_title = "\n\t\t\tF O R W A R D    S E L E C T I O N\n\n\n";
   std::string blocks;
@@ -271,7 +275,8 @@ TEST(Stepfor, BatchRunWithRemovalCyclesEndsNormally) {
       strategy_test::batch_run("removal_cycle.txt", 's', 5, "0.95", nullptr);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(strategy_test::count_of(run.report, "\nThe scan for position "), 2) << run.report;
-  EXPECT_TRUE(strategy_test::ends_with(run.report, "Selected[4] = 1\n\n\nComputations ended normally ...\n"))
+  EXPECT_TRUE(strategy_test::ends_with(run.report,
+                                       "Selected[4] = 1\n\n\nComputations ended normally ...\n"))
       << run.report;
 }
 

@@ -304,8 +304,8 @@ struct BatchRun {
 inline BatchRun batch_run(const std::string& fixture_name, char letter, int use, const char* max,
                           const char* input) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  const std::string dir = velkor_test::scratch_dir(std::string("strategy_") + test->test_suite_name() +
-                                                   "_" + test->name());
+  const std::string dir = velkor_test::scratch_dir(std::string("strategy_") +
+                                                   test->test_suite_name() + "_" + test->name());
   DataSet d;
   BatchRun run;
   if (!load_data_set(fixture(fixture_name), d)) return run;
@@ -318,7 +318,8 @@ inline BatchRun batch_run(const std::string& fixture_name, char letter, int use,
 }
 
 inline bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace strategy_test

@@ -35,7 +35,7 @@ struct Backward {
   std::vector<double> saved;    // reduced matrix of the step's best removal
   std::vector<double> c;
   std::vector<double> errors;
-  std::vector<int> kept;        // list positions of the descriptors a reduced model keeps
+  std::vector<int> kept;  // list positions of the descriptors a reduced model keeps
 };
 
 // One step on a model of i descriptors: tries every removal in list order and prints each one
@@ -72,8 +72,8 @@ int eliminate_one(Backward& b, int i) {
     for (int position = 0; position < i; ++position) {
       if (position != j) b.kept[static_cast<std::size_t>(z++)] = position;
     }
-    print_model_block(style, b.name, b.kept.data(), i - 1, b.reduced.data(), b.y, b.m,
-                      b.c.data(), b.errors.data(), r2, t_crit, f_crit);
+    print_model_block(style, b.name, b.kept.data(), i - 1, b.reduced.data(), b.y, b.m, b.c.data(),
+                      b.errors.data(), r2, t_crit, f_crit);
   }
   return deleted;
 }
@@ -100,8 +100,9 @@ int backward(NameList& name, const double* x, const double* y, int m, int n, int
     // Without an accepted removal the step has no model to install and no name to delete:
     // the elimination stops, and the list still names the current model.
     if (deleted == -1) {
-      std::printf("\nNo descriptor could be removed from the model of %i descriptors; the elimination ends here.\n",
-                  i);
+      std::printf(
+          "\nNo descriptor could be removed from the model of %i descriptors; the elimination ends here.\n",
+          i);
       std::fflush(stdout);
       return 0;
     }

@@ -115,8 +115,8 @@ int later_step(Forward& f, int p) {
           std::printf("Shortage of memory. \n");
           return -1;
         }
-        print_model_block(style, f.name, f.selected.data(), p, f.model.data(), f.y, f.m,
-                          f.c.data(), f.errors.data(), r2, f.t_crit, f.f_crit);
+        print_model_block(style, f.name, f.selected.data(), p, f.model.data(), f.y, f.m, f.c.data(),
+                          f.errors.data(), r2, f.t_crit, f.f_crit);
       }
     }
     if (transpose(f.model.data(), p + 1, f.m) != 0) return -1;

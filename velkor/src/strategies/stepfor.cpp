@@ -19,8 +19,7 @@ namespace velkor {
 
 namespace {
 
-const char* const kStepforTitle =
-    "\n\t\tS T E P W I S E   F O R W A R D   S E L E C T I O N\n\n\n";
+const char* const kStepforTitle = "\n\t\tS T E P W I S E   F O R W A R D   S E L E C T I O N\n\n\n";
 
 std::size_t cells(int rows, int cols) {
   if (rows <= 0 || cols <= 0) return 0;
@@ -74,8 +73,8 @@ void build_design(Stepwise& s, int base, int a) {
 }
 
 void report(const Stepwise& s, const BlockStyle& style, const Judged& model) {
-  print_model_block(style, s.name, s.selected.data(), model.k, model.design, s.y, s.m,
-                    s.c.data(), s.errors.data(), model.r2, s.ttest, s.ftest);
+  print_model_block(style, s.name, s.selected.data(), model.k, model.design, s.y, s.m, s.c.data(),
+                    s.errors.data(), model.r2, s.ttest, s.ftest);
 }
 
 void print_selected(const Stepwise& s) {
@@ -181,8 +180,9 @@ void later_position(Stepwise& s, int p) {
       kor = 0.0;
       if (++restarts >= s.n) {
         removals = false;
-        std::printf("\nThe scan for position %i has restarted %i times; no more descriptors are removed at this position.\n",
-                    p, restarts);
+        std::printf(
+            "\nThe scan for position %i has restarted %i times; no more descriptors are removed at this position.\n",
+            p, restarts);
       }
       a = -1;
       continue;
