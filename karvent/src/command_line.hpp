@@ -8,12 +8,12 @@
 namespace karvent {
 
 struct CommandLine {
-  bool usage = false;  // no argument at all
-  bool help = false;   // the single word "help"
-  std::string file;    // first argument, the Gaussian log
-  bool print = false;  // second argument "print"
-  bool sume = false;   // "print" followed by "sume"
-  bool single = false; // exactly "file print n"
+  bool usage = false;                      // no argument at all
+  bool help = false;                       // the single word "help"
+  std::string file;                        // first argument, the Gaussian log
+  bool print = false;                      // second argument "print"
+  bool sume = false;                       // "print" followed by "sume"
+  bool single = false;                     // exactly "file print n"
   std::string atom_text;                   // n of the single-atom form
   std::vector<std::string> pattern_words;  // without "print": every word after the file
 };

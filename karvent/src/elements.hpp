@@ -7,9 +7,9 @@
 namespace karvent {
 
 // Reserved values: no element has any of them.
-inline constexpr float kEndMark = -1.0f;     // ends a pattern row
-inline constexpr float kNoAtom = 0.0f;       // pattern code "X": no further atom bonded
-inline constexpr float kAnyAtom = 500.0f;    // pattern code "A": any atom
+inline constexpr float kEndMark = -1.0f;         // ends a pattern row
+inline constexpr float kNoAtom = 0.0f;           // pattern code "X": no further atom bonded
+inline constexpr float kAnyAtom = 500.0f;        // pattern code "A": any atom
 inline constexpr float kUnknownElement = -2.0f;  // Mulliken symbol not in the table
 
 // Proton number of one of the thirteen element symbols (exact, case-sensitive);

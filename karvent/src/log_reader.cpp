@@ -62,8 +62,8 @@ int piece_search(LogStream& log, const std::array<std::string_view, N>& markers,
 // Reads white-space-separated tokens of at most `width` characters until one
 // equals a marker; `previous` gets the token read before it. False at the end.
 template <std::size_t N>
-bool token_search(LogStream& log, const std::array<std::string_view, N>& markers,
-                  std::size_t width, std::string* previous = nullptr) {
+bool token_search(LogStream& log, const std::array<std::string_view, N>& markers, std::size_t width,
+                  std::string* previous = nullptr) {
   std::string token;
   std::string before;
   for (;;) {
@@ -220,8 +220,8 @@ enum class Kind { kOccupied = 0, kVirtual = 1 };
 
 // State carried from block to block through the whole listing.
 struct Listing {
-  int next_orbital = 1;  // the orbital the next header column must hold
-  int last_orbital = 0;  // orbit + orbitvacant
+  int next_orbital = 1;                              // the orbital the next header column must hold
+  int last_orbital = 0;                              // orbit + orbitvacant
   std::array<double, 2> last_coefficient{0.0, 0.0};  // stand-in for an unreadable one
 };
 
@@ -351,9 +351,8 @@ bool read_coefficient(LogStream& log, Kind kind, bool with_char, bool report, Li
 // orbital are virtual. Rows before the first atom row belong to no atom.
 void read_rows(LogStream& log, const Block& block, LogData* data, Listing* listing,
                std::FILE* out) {
-  const int extra = block.kind == Kind::kOccupied && block.boundary
-                        ? block.eigen_count - block.columns
-                        : 0;
+  const int extra =
+      block.kind == Kind::kOccupied && block.boundary ? block.eigen_count - block.columns : 0;
   int atom = 0;
   for (int row = 0; row < data->nbases; ++row) {
     if (read_row_start(log)) ++atom;
@@ -380,8 +379,8 @@ void read_rows(LogStream& log, const Block& block, LogData* data, Listing* listi
 const std::array<std::string_view, 2> kEigenvaluesMarkers{kEigenvaluesMarker,
                                                           kEigenvaluesMarkerG09};
 
-bool read_block(LogStream& log, Kind kind, int boundary_orbital, LogData* data,
-                Listing* listing, bool* boundary, std::FILE* out) {
+bool read_block(LogStream& log, Kind kind, int boundary_orbital, LogData* data, Listing* listing,
+                bool* boundary, std::FILE* out) {
   Block block;
   block.kind = kind;
   if (!read_header(log, boundary_orbital, listing, &block, out)) return false;
@@ -397,7 +396,8 @@ bool read_block(LogStream& log, Kind kind, int boundary_orbital, LogData* data,
     return true;
   }
   if (block.eigen_count < block.columns) {
-    std::fprintf(out, "The eigenvalue line of orbitals %i - %i holds %i values for %i columns !!!\n",
+    std::fprintf(out,
+                 "The eigenvalue line of orbitals %i - %i holds %i values for %i columns !!!\n",
                  block.first_orbital, block.first_orbital + block.columns - 1, block.eigen_count,
                  block.columns);
     return false;

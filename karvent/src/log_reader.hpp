@@ -10,7 +10,7 @@ namespace karvent {
 
 struct LogData {
   int bondcount = 0;
-  std::vector<int> bonds;      // 2 x bondcount atom numbers, 1-based, in table order
+  std::vector<int> bonds;  // 2 x bondcount atom numbers, 1-based, in table order
   int natoms = 0;
   int nbases = 0;
   int orbit = 0;               // occupied orbitals

@@ -138,7 +138,8 @@ bool LogStream::read_int(int* value) {
   }
   long long magnitude = 0;
   while (is_digit_in(c, base)) {
-    if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * base + digit_value(c);
+    if (magnitude <= static_cast<long long>(INT_MAX) + 1)
+      magnitude = magnitude * base + digit_value(c);
     c = get();
   }
   unget(c);

@@ -22,9 +22,9 @@ int match_symbol(const char* rest, float* value) {
     char second;  // '\0' for a one-letter symbol
     float value;
   };
-  static constexpr Test kTests[] = {{'H', 0, 1},   {'C', 0, 6},   {'O', 0, 8},   {'N', 0, 7},
-                                    {'S', 0, 16},  {'C', 'l', 17}, {'F', 0, 9},  {'B', 'r', 35},
-                                    {'I', 0, 53},  {'P', 0, 15},  {'S', 'e', 34}, {'K', 0, 19},
+  static constexpr Test kTests[] = {{'H', 0, 1},   {'C', 0, 6},    {'O', 0, 8},    {'N', 0, 7},
+                                    {'S', 0, 16},  {'C', 'l', 17}, {'F', 0, 9},    {'B', 'r', 35},
+                                    {'I', 0, 53},  {'P', 0, 15},   {'S', 'e', 34}, {'K', 0, 19},
                                     {'N', 'a', 11}};
   for (const Test& test : kTests) {
     if (c1 != test.first) continue;

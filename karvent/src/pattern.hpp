@@ -18,7 +18,6 @@ inline constexpr int kRowSlots = 10;
 bool parse_pattern_word(const std::string& word, int word_count, float* row, std::FILE* out);
 
 // Builds `input` for all words in order; false after a printed fault.
-bool build_vector(const std::vector<std::string>& words, std::vector<float>* input,
-                  std::FILE* out);
+bool build_vector(const std::vector<std::string>& words, std::vector<float>* input, std::FILE* out);
 
 }  // namespace karvent

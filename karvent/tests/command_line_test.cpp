@@ -26,7 +26,13 @@ TEST(CommandLine, ArgumentFormsSelectTheMode) {
       {{"f.log", "print", "sume", "5"}, false, false, true, true, false, {}},
       {{"f.log", "print", "10"}, false, false, true, false, true, {}},
       {{"f.log", "print", "10", "20"}, false, false, true, false, false, {}},
-      {{"f.log", "C", "O", "N,Cl", "H"}, false, false, false, false, false, {"C", "O", "N,Cl", "H"}},
+      {{"f.log", "C", "O", "N,Cl", "H"},
+       false,
+       false,
+       false,
+       false,
+       false,
+       {"C", "O", "N,Cl", "H"}},
       {{"f.log", "help"}, false, false, false, false, false, {"help"}},
       {{"f.log", "Print"}, false, false, false, false, false, {"Print"}},
       {{"f.log", "print", "Sume"}, false, false, true, false, true, {}},
@@ -50,8 +56,9 @@ TEST(CommandLine, AtomNumberIsALeadingDecimalInteger) {
     const char* text;
     int value;
   };
-  const Case cases[] = {{"10", 10},   {"  7", 7}, {"+3", 3},  {"-2", -2},  {"12abc", 12},
-                        {"abc", 0},   {"", 0},    {"010", 10}, {"0x10", 0}, {"99999999999", 2147483647}};
+  const Case cases[] = {
+      {"10", 10}, {"  7", 7}, {"+3", 3},   {"-2", -2},  {"12abc", 12},
+      {"abc", 0}, {"", 0},    {"010", 10}, {"0x10", 0}, {"99999999999", 2147483647}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(atom_number(c.text), c.value);

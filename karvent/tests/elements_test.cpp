@@ -11,7 +11,7 @@ TEST(Elements, ThirteenSymbolsWithTheirProtonNumbers) {
     float value;
   };
   // Proton numbers from the periodic table.
-  const Case cases[] = {{"H", 1},  {"C", 6},  {"O", 8},  {"N", 7},  {"S", 16},
+  const Case cases[] = {{"H", 1},   {"C", 6},  {"O", 8},   {"N", 7},  {"S", 16},
                         {"Cl", 17}, {"F", 9},  {"Br", 35}, {"I", 53}, {"P", 15},
                         {"Se", 34}, {"K", 19}, {"Na", 11}};
   for (const Case& c : cases) {

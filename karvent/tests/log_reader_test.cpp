@@ -142,8 +142,7 @@ TEST(LogReader, VariantsThatReadTheSame) {
                          " Optimization stopped.\n    -- Number of steps exceeded,  NStep=   5\n"
                          "    -- Flag reset to prevent archiving.\n"),
                 "!   Optimized Parameters   !", "! Non-Optimized Parameters !")},
-      {"NAtoms indented by 8 more spaces",
-       replaced(plain, " NAtoms=      3", "         NAtoms=3")},
+      {"NAtoms indented by 8 more spaces", replaced(plain, " NAtoms=      3", "         NAtoms=3")},
       {"a sixth eigenvalue is reported and dropped",
        replaced(plain, "-0.50000   0.25000   0.50000\n", "-0.50000   0.25000   0.50000   9.0\n")},
   };
@@ -173,8 +172,8 @@ TEST(LogReader, NewerSpellingsReadTheSame) {
   };
   const std::vector<Case> cases = {
       {"Eigenvalues", replaced(plain, "EIGENVALUES --", "Eigenvalues --")},
-      {"one block of each spelling", replaced(plain, "     EIGENVALUES --     1.00000",
-                                              "     Eigenvalues --     1.00000")},
+      {"one block of each spelling",
+       replaced(plain, "     EIGENVALUES --     1.00000", "     Eigenvalues --     1.00000")},
       {"Mulliken charges", replaced(plain, " Mulliken atomic charges:", " Mulliken charges:")},
       {"Total atomic charges",
        replaced(plain, " Mulliken atomic charges:", " Total atomic charges:")},
@@ -242,13 +241,18 @@ TEST(LogReader, EachMissingMarkerEndsWithItsMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {" NAtoms=", " NAtomz=", "The end of the file has been riched. No 'Natoms' - string found !!!\n"},
-      {" NBasis=", " NBasiz=", "The end of the file has been riched. No 'Nbasis' - string found !!!\n"},
+      {" NAtoms=", " NAtomz=",
+       "The end of the file has been riched. No 'Natoms' - string found !!!\n"},
+      {" NBasis=", " NBasiz=",
+       "The end of the file has been riched. No 'Nbasis' - string found !!!\n"},
       {" Optimization completed", " Optimisation completed",
        "The end of the file has been riched. No 'Optimization' - string found !!!\n"},
-      {"Occupied", "Occupies", "The end of the file has been riched. No 'Occupied' - string found !!!\n"},
-      {"Molecular", "Molecules", "The end of the file has been riched. No 'Molecular' - string found !!!\n"},
-      {"EIGENVALUES", "EIGENVALUE", "The end of the file has been riched. No 'EIGENVALUES' - string found !!!\n"},
+      {"Occupied", "Occupies",
+       "The end of the file has been riched. No 'Occupied' - string found !!!\n"},
+      {"Molecular", "Molecules",
+       "The end of the file has been riched. No 'Molecular' - string found !!!\n"},
+      {"EIGENVALUES", "EIGENVALUE",
+       "The end of the file has been riched. No 'EIGENVALUES' - string found !!!\n"},
       {"     EIGENVALUES --     1.00000", "     EIGENVALUE --     1.00000",
        "The end of the file has been riched. No 'EIGENVALUES' - string found !!!\n"},
       {" Mulliken atomic charges:", " Mulliken atomic charge:",
@@ -311,8 +315,7 @@ TEST(LogReader, PartialListingsNameTheMissingOrbitals) {
   const std::string plain = kToyLog;
   const std::size_t virtual_block = plain.find("                           6         7\n");
   const std::size_t density = plain.find("     DENSITY MATRIX.");
-  const std::string without_virtual_block =
-      plain.substr(0, virtual_block) + plain.substr(density);
+  const std::string without_virtual_block = plain.substr(0, virtual_block) + plain.substr(density);
   const Case cases[] = {
       {"window starting at orbital 2",
        replaced(plain, "                           1         2         3         4         5\n",
@@ -356,9 +359,8 @@ TEST(LogReader, BoundaryBlockWithFourColumns) {
 }
 
 TEST(LogReader, EigenvalueLineShorterThanItsHeaderIsRefused) {
-  const ReadResult r =
-      read_text(replaced(kToyLog, "     EIGENVALUES --     1.00000   2.00000",
-                         "     EIGENVALUES --     1.00000"));
+  const ReadResult r = read_text(replaced(kToyLog, "     EIGENVALUES --     1.00000   2.00000",
+                                          "     EIGENVALUES --     1.00000"));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.printed, "The eigenvalue line of orbitals 6 - 7 holds 1 values for 2 columns !!!\n");
 }
@@ -385,8 +387,9 @@ TEST(LogReader, ZeroEigenvalueIsReportedAndDividedBy) {
 
 // The unreadable coefficient is replaced by the last occupied one read (0.5).
 TEST(LogReader, UnreadableCoefficientTakesTheLastOne) {
-  const ReadResult r = read_text(replaced(kToyLog, "0.00000   0.50000   0.50000   0.50000   0.50000",
-                                          "0.00000   0.50000   x.50000   0.50000   0.50000"));
+  const ReadResult r =
+      read_text(replaced(kToyLog, "0.00000   0.50000   0.50000   0.50000   0.50000",
+                         "0.00000   0.50000   x.50000   0.50000   0.50000"));
   EXPECT_TRUE(r.printed.find("no 1 number\n") != std::string::npos) << r.printed;
 }
 
@@ -401,7 +404,8 @@ TEST(LogReader, RowsBeforeTheFirstAtomRowAddToNothing) {
 }
 
 TEST(LogReader, UnknownElementGetsAReservedFreeValue) {
-  const ReadResult r = read_text(replaced(kToyLog, "     2  H    0.200000", "     2  Si   0.200000"));
+  const ReadResult r =
+      read_text(replaced(kToyLog, "     2  H    0.200000", "     2  Si   0.200000"));
   ASSERT_TRUE(r.ok) << r.printed;
   EXPECT_EQ(r.data.charges[4], -2.0f);
 }

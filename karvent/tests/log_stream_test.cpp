@@ -20,8 +20,8 @@ std::FILE* open_text(const std::string& text) {
 
 // The C library is the independent reference for every read below.
 TEST(LogStream, IntegerReadsAsFscanfDoes) {
-  const char* const cases[] = {"  42 rest", "-7,3", "+12x", "010 ", "0x1F ", "0", "  abc",
-                               "- 5",       "99999999999 ", "\n\n  3\n", "", "0x"};
+  const char* const cases[] = {"  42 rest", "-7,3", "+12x",         "010 ",      "0x1F ", "0",
+                               "  abc",     "- 5",  "99999999999 ", "\n\n  3\n", "",      "0x"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     int expected = -12345;
@@ -45,9 +45,9 @@ TEST(LogStream, IntegerReadsAsFscanfDoes) {
 }
 
 TEST(LogStream, DoubleReadsAsFscanfDoes) {
-  const char* const cases[] = {"  -0.69929   0.1", "2S   ", "3D+1", "1.5e-3x", "-.5 ", ".x",
-                               "  inf ",          "nan)", "-10.02021-10.02016", "12\n",
-                               "0.00000\r\n",     "7.", "*******"};
+  const char* const cases[] = {
+      "  -0.69929   0.1",   "2S   ", "3D+1",        "1.5e-3x", "-.5 ",   ".x", "  inf ", "nan)",
+      "-10.02021-10.02016", "12\n",  "0.00000\r\n", "7.",      "*******"};
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     double expected = -1;

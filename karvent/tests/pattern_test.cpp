@@ -26,9 +26,15 @@ TEST(Pattern, WordsBecomeRows) {
     std::vector<float> row;
   };
   const Case cases[] = {
-      {"N,Cl", {7, 17, -1}},  {"C", {6, -1}},           {"X", {0, -1}},
-      {"A", {500, -1}},       {"O,H,H", {8, 1, 1, -1}}, {"Cl", {17, -1}},
-      {"C,Cl", {6, 17, -1}},  {"N,P", {7, 15, -1}},     {"Na,K,Se,Br,I,F,S", {11, 19, 34, 35, 53, 9, 16, -1}},
+      {"N,Cl", {7, 17, -1}},
+      {"C", {6, -1}},
+      {"X", {0, -1}},
+      {"A", {500, -1}},
+      {"O,H,H", {8, 1, 1, -1}},
+      {"Cl", {17, -1}},
+      {"C,Cl", {6, 17, -1}},
+      {"N,P", {7, 15, -1}},
+      {"Na,K,Se,Br,I,F,S", {11, 19, 34, 35, 53, 9, 16, -1}},
       {"H,H,H,H,H,H,H,H,H", {1, 1, 1, 1, 1, 1, 1, 1, 1, -1}},
   };
   for (const Case& c : cases) {
@@ -36,7 +42,8 @@ TEST(Pattern, WordsBecomeRows) {
     std::vector<float> input;
     std::string printed;
     bool ok = false;
-    printed = karvent_test::capture([&](std::FILE* out) { ok = build_vector({c.word}, &input, out); });
+    printed =
+        karvent_test::capture([&](std::FILE* out) { ok = build_vector({c.word}, &input, out); });
     ASSERT_TRUE(ok) << printed;
     EXPECT_EQ(printed, "");
     EXPECT_EQ(row_of(input, 0), c.row);
@@ -44,13 +51,14 @@ TEST(Pattern, WordsBecomeRows) {
 }
 
 TEST(Pattern, UnrecognisableWordsAreRefused) {
-  for (const char* word : {"ClH", "Cl,", "C,,H", "C,X", "A,C", "help", "", "c", "Ca", "H C", ",H",
-                           "Brr", "Si"}) {
+  for (const char* word :
+       {"ClH", "Cl,", "C,,H", "C,X", "A,C", "help", "", "c", "Ca", "H C", ",H", "Brr", "Si"}) {
     SCOPED_TRACE(word);
     std::vector<float> input;
     bool ok = true;
-    const std::string printed =
-        karvent_test::capture([&](std::FILE* out) { ok = build_vector({"C", word}, &input, out); });
+    const std::string printed = karvent_test::capture([&](std::FILE* out) {
+      ok = build_vector({"C", word}, &input, out);
+    });
     EXPECT_FALSE(ok);
     EXPECT_EQ(printed, std::string("I can not recognize atoms in this argument: ") + word + "\n");
   }

@@ -51,9 +51,9 @@ TEST(ResultLines, SingleAtomChecksBothBounds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     bool ok = !c.ok;
-    EXPECT_EQ(karvent_test::capture(
-                  [&](std::FILE* out) { ok = print_single_atom(out, data, c.number); }),
-              c.printed);
+    EXPECT_EQ(
+        karvent_test::capture([&](std::FILE* out) { ok = print_single_atom(out, data, c.number); }),
+        c.printed);
     EXPECT_EQ(ok, c.ok);
   }
 }

@@ -97,9 +97,11 @@ TEST(Run, PatternModeOnTheExample) {
        "Supdel-enrgy-virt: 3.515310  found atoms: 1\n",
        0},
       {{"O", "H", "H", "H"},
-       "I have not found the atom 'O'. There are '0' of such atoms in the molecule\n", 0},
+       "I have not found the atom 'O'. There are '0' of such atoms in the molecule\n",
+       0},
       {{"O", "H", "X"},  // X after one word demands one bond
-       "I have not found the atom 'O'. There are '0' of such atoms in the molecule\n", 0},
+       "I have not found the atom 'O'. There are '0' of such atoms in the molecule\n",
+       0},
       {{"O", "H", "A"},
        "Atom no.: 1 proton no.: 8 charge: -0.330356 Supdel-energy-occup: -5.746483 "
        "Supdel-enrgy-virt: 3.515310  found atoms: 1\n",
@@ -219,25 +221,38 @@ void expect_table(const std::string& printed, const std::vector<AtomRow>& rows,
 
 // From tests/reference/superdeloc_reference.py on the same log (35 occupied of 60).
 const std::vector<AtomRow> kDivinylbenzene = {
-    {1, -4.3303860058, 18.3434325114, "-0.004513"}, {2, -4.3944680261, 17.5287666686, "-0.077156"},
-    {3, -4.3931582110, 17.2507172371, "-0.076609"}, {4, -4.3303860058, 18.3434325114, "-0.004513"},
-    {5, -4.3944680261, 17.5287666686, "-0.077156"}, {6, -0.7670254393, 3.5121093274, "0.079219"},
-    {7, -0.7696040095, 3.5085287373, "0.077691"},   {8, -0.7670254393, 3.5121093274, "0.079219"},
-    {9, -4.2525178656, 16.7198458578, "-0.076378"}, {10, -4.6146266889, 19.3172642023, "-0.154816"},
-    {11, -0.7595763844, 3.4656606551, "0.076330"},  {12, -0.7938250553, 3.4926677579, "0.076886"},
-    {13, -0.7548174713, 3.4860163521, "0.079346"},  {14, -4.2525178656, 16.7198458578, "-0.076378"},
-    {15, -0.7938250553, 3.4926677579, "0.076886"},  {16, -4.6146266889, 19.3172642023, "-0.154816"},
-    {17, -0.7595763844, 3.4656606551, "0.076330"},  {18, -0.7548174713, 3.4860163521, "0.079346"},
-    {19, -4.3931582110, 17.2507172371, "-0.076609"}, {20, -0.7696040095, 3.5085287373, "0.077691"},
+    {1, -4.3303860058, 18.3434325114, "-0.004513"},
+    {2, -4.3944680261, 17.5287666686, "-0.077156"},
+    {3, -4.3931582110, 17.2507172371, "-0.076609"},
+    {4, -4.3303860058, 18.3434325114, "-0.004513"},
+    {5, -4.3944680261, 17.5287666686, "-0.077156"},
+    {6, -0.7670254393, 3.5121093274, "0.079219"},
+    {7, -0.7696040095, 3.5085287373, "0.077691"},
+    {8, -0.7670254393, 3.5121093274, "0.079219"},
+    {9, -4.2525178656, 16.7198458578, "-0.076378"},
+    {10, -4.6146266889, 19.3172642023, "-0.154816"},
+    {11, -0.7595763844, 3.4656606551, "0.076330"},
+    {12, -0.7938250553, 3.4926677579, "0.076886"},
+    {13, -0.7548174713, 3.4860163521, "0.079346"},
+    {14, -4.2525178656, 16.7198458578, "-0.076378"},
+    {15, -0.7938250553, 3.4926677579, "0.076886"},
+    {16, -4.6146266889, 19.3172642023, "-0.154816"},
+    {17, -0.7595763844, 3.4656606551, "0.076330"},
+    {18, -0.7548174713, 3.4860163521, "0.079346"},
+    {19, -4.3931582110, 17.2507172371, "-0.076609"},
+    {20, -0.7696040095, 3.5085287373, "0.077691"},
 };
 const std::vector<int> kDivinylbenzeneProtons = {6, 6, 6, 6, 6, 1, 1, 1, 6, 6,
                                                  1, 1, 1, 6, 1, 6, 1, 1, 6, 1};
 
 // From tests/reference/superdeloc_reference.py on the same log (16 occupied of 109).
 const std::vector<AtomRow> kAcetate = {
-    {1, -1.5065542462, 11752.5940229977, "0.322469"}, {2, -1.7982148950, 14703.5716370216, "-0.570153"},
-    {3, -0.2632487179, 879.4678188178, "0.159607"},   {4, -0.2562551056, 869.9728738354, "0.191248"},
-    {5, -0.2564143387, 869.5179774595, "0.190887"},   {6, -3.5921245869, 613.1445873325, "-0.653496"},
+    {1, -1.5065542462, 11752.5940229977, "0.322469"},
+    {2, -1.7982148950, 14703.5716370216, "-0.570153"},
+    {3, -0.2632487179, 879.4678188178, "0.159607"},
+    {4, -0.2562551056, 869.9728738354, "0.191248"},
+    {5, -0.2564143387, 869.5179774595, "0.190887"},
+    {6, -3.5921245869, 613.1445873325, "-0.653496"},
     {7, -3.6163975688, 629.8855914732, "-0.640562"},
 };
 const std::vector<int> kAcetateProtons = {6, 6, 1, 1, 1, 8, 8};
@@ -250,8 +265,9 @@ TEST(RunRealLogs, DivinylbenzeneWindowsLogAgreesWithIndependentSums) {
   expect_table(r.out, kDivinylbenzene, kDivinylbenzeneProtons);
   // Reference sums -51.6600103145 and 213.2500186137.
   EXPECT_EQ(run_karvent({log, "print", "sume"}).out,
-            log + " * Sume of superdeloc. for occup. orbit.: -51.660010 * Sume of superdeloc. "
-                  "for virt. orbit.: 213.250019\n");
+            log +
+                " * Sume of superdeloc. for occup. orbit.: -51.660010 * Sume of superdeloc. "
+                "for virt. orbit.: 213.250019\n");
   EXPECT_EQ(run_karvent({log, "print", "20"}).out,
             "20\t\t1\t\t-0.769604\t\t3.508529\t\t0.077691\n");
 }
@@ -264,8 +280,9 @@ TEST(RunRealLogs, AcetateAgreesWithIndependentSums) {
   expect_table(r.out, kAcetate, kAcetateProtons);
   // Reference sums -11.2892094590 and 30318.1545089377.
   EXPECT_EQ(run_karvent({log, "print", "sume"}).out,
-            log + " * Sume of superdeloc. for occup. orbit.: -11.289209 * Sume of superdeloc. "
-                  "for virt. orbit.: 30318.154509\n");
+            log +
+                " * Sume of superdeloc. for occup. orbit.: -11.289209 * Sume of superdeloc. "
+                "for virt. orbit.: 30318.154509\n");
   EXPECT_EQ(run_karvent({log, "print", "7"}).out.substr(0, 3), "7\t\t");
   EXPECT_EQ(run_karvent({log, "print", "8"}).out,
             "The entered atom no. is too large. There are not so many atoms in the molecule.\n");
@@ -273,16 +290,26 @@ TEST(RunRealLogs, AcetateAgreesWithIndependentSums) {
 
 // From tests/reference/superdeloc_reference.py on the same log (35 occupied of 60).
 const std::vector<AtomRow> kDivinylbenzeneG16 = {
-    {1, -4.3303534533, 18.3436367018, "-0.004504"}, {2, -4.3944909402, 17.5291161284, "-0.077163"},
-    {3, -4.3929879048, 17.2505873886, "-0.076614"}, {4, -4.3303534533, 18.3436367018, "-0.004504"},
-    {5, -4.3944909402, 17.5291161284, "-0.077163"}, {6, -0.7669807412, 3.5121070041, "0.079223"},
-    {7, -0.7696267401, 3.5084706250, "0.077694"},   {8, -0.7669807412, 3.5121070041, "0.079223"},
-    {9, -4.2525300975, 16.7197999191, "-0.076380"}, {10, -4.6144866562, 19.3171121933, "-0.154812"},
-    {11, -0.7595895867, 3.4656449616, "0.076327"},  {12, -0.7938810370, 3.4926912393, "0.076884"},
-    {13, -0.7548305631, 3.4860373819, "0.079344"},  {14, -4.2525300975, 16.7197999191, "-0.076380"},
-    {15, -0.7938810370, 3.4926912393, "0.076884"},  {16, -4.6144866562, 19.3171121933, "-0.154812"},
-    {17, -0.7595895867, 3.4656449616, "0.076327"},  {18, -0.7548305631, 3.4860373819, "0.079344"},
-    {19, -4.3929879048, 17.2505873886, "-0.076614"}, {20, -0.7696267401, 3.5084706250, "0.077694"},
+    {1, -4.3303534533, 18.3436367018, "-0.004504"},
+    {2, -4.3944909402, 17.5291161284, "-0.077163"},
+    {3, -4.3929879048, 17.2505873886, "-0.076614"},
+    {4, -4.3303534533, 18.3436367018, "-0.004504"},
+    {5, -4.3944909402, 17.5291161284, "-0.077163"},
+    {6, -0.7669807412, 3.5121070041, "0.079223"},
+    {7, -0.7696267401, 3.5084706250, "0.077694"},
+    {8, -0.7669807412, 3.5121070041, "0.079223"},
+    {9, -4.2525300975, 16.7197999191, "-0.076380"},
+    {10, -4.6144866562, 19.3171121933, "-0.154812"},
+    {11, -0.7595895867, 3.4656449616, "0.076327"},
+    {12, -0.7938810370, 3.4926912393, "0.076884"},
+    {13, -0.7548305631, 3.4860373819, "0.079344"},
+    {14, -4.2525300975, 16.7197999191, "-0.076380"},
+    {15, -0.7938810370, 3.4926912393, "0.076884"},
+    {16, -4.6144866562, 19.3171121933, "-0.154812"},
+    {17, -0.7595895867, 3.4656449616, "0.076327"},
+    {18, -0.7548305631, 3.4860373819, "0.079344"},
+    {19, -4.3929879048, 17.2505873886, "-0.076614"},
+    {20, -0.7696267401, 3.5084706250, "0.077694"},
 };
 
 TEST(RunRealLogs, Gaussian16DivinylbenzeneAgreesWithIndependentSums) {
@@ -293,8 +320,9 @@ TEST(RunRealLogs, Gaussian16DivinylbenzeneAgreesWithIndependentSums) {
   expect_table(r.out, kDivinylbenzeneG16, kDivinylbenzeneProtons);
   // Reference sums -51.6595154399 and 213.2504070862.
   EXPECT_EQ(run_karvent({log, "print", "sume"}).out,
-            log + " * Sume of superdeloc. for occup. orbit.: -51.659515 * Sume of superdeloc. "
-                  "for virt. orbit.: 213.250407\n");
+            log +
+                " * Sume of superdeloc. for occup. orbit.: -51.659515 * Sume of superdeloc. "
+                "for virt. orbit.: 213.250407\n");
 }
 
 // The same acetate job in its original Gaussian 09 casing ("Eigenvalues --").
@@ -313,8 +341,8 @@ TEST(RunRealLogs, Gaussian09AcetatePrintsWhatTheUpperCasedCopyPrints) {
   SKIP_WITHOUT(original);
   SKIP_WITHOUT(copy);
   const std::vector<std::vector<std::string>> runs = {
-      {"print"}, {"print", "1"}, {"print", "7"}, {"C", "O", "O"}, {"O", "C"}, {"H", "C,H,H"},
-      {"C", "O", "O", "X"}};
+      {"print"},  {"print", "1"}, {"print", "7"},      {"C", "O", "O"},
+      {"O", "C"}, {"H", "C,H,H"}, {"C", "O", "O", "X"}};
   const std::string folder = std::string(QSAR_SHARED_DATA) + "/gaussian/all";
   for (const std::vector<std::string>& words : runs) {
     SCOPED_TRACE(words[0] + (words.size() > 1 ? " " + words[1] : ""));
@@ -384,9 +412,9 @@ void expect_patterns(const std::string& log, const std::vector<PatternCase>& cas
     }
     const std::string atom = "*Atom no.: " + std::to_string(c.atom) + " ";
     EXPECT_EQ(r.out.substr(0, 6 + log.size() + 1 + atom.size()), "File: " + log + " " + atom);
-    const std::string tail = (c.found == 1 ? std::string("  found atoms: 1\n")
-                                           : " !!Warning!! found atoms: " +
-                                                 std::to_string(c.found) + "\n");
+    const std::string tail =
+        (c.found == 1 ? std::string("  found atoms: 1\n")
+                      : " !!Warning!! found atoms: " + std::to_string(c.found) + "\n");
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
   }
 }
@@ -397,10 +425,10 @@ TEST(RunRealLogs, PatternsOnDivinylbenzene) {
   // Bonds: 1-2 1-14 1-19 2-3 2-6 3-4 3-7 4-5 4-9 5-8 5-19 9-10 9-12 10-11 10-13
   // 14-15 14-16 16-17 16-18 19-20; carbons 1-5, 9, 10, 14, 16, 19.
   expect_patterns(log, {
-                           {{"C", "C", "C", "C"}, 2, 4},      // ring carbons 1 and 4
-                           {{"C", "H", "H"}, 2, 16},          // CH2 ends 10 and 16
-                           {{"C", "C,H,H"}, 2, 9},            // 9 and 14 carry a CH2
-                           {{"C", "C", "C", "H"}, 6, 9},      // 2 3 5 9 14 19; 9 is met last
+                           {{"C", "C", "C", "C"}, 2, 4},  // ring carbons 1 and 4
+                           {{"C", "H", "H"}, 2, 16},      // CH2 ends 10 and 16
+                           {{"C", "C,H,H"}, 2, 9},        // 9 and 14 carry a CH2
+                           {{"C", "C", "C", "H"}, 6, 9},  // 2 3 5 9 14 19; 9 is met last
                            {{"H", "A"}, 10, 20},
                            {{"H", "X"}, 0, 0},
                            {{"C", "C", "C", "C", "X"}, 2, 4},

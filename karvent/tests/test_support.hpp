@@ -93,7 +93,7 @@ inline bool file_exists(const std::string& path) { return std::ifstream(path).go
 
 }  // namespace karvent_test
 
-#define SKIP_WITHOUT(path)                                                       \
-  do {                                                                           \
+#define SKIP_WITHOUT(path)                                                                 \
+  do {                                                                                     \
     if (!karvent_test::file_exists(path)) GTEST_SKIP() << "shared log absent: " << (path); \
   } while (0)
