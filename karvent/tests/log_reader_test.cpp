@@ -228,6 +228,29 @@ TEST(LogReader, OpenShellLogsAreRefused) {
   }
 }
 
+// Labels of further rows: the letter after the leading number and the next two
+// characters are passed over, so these all read like "2PZ".
+TEST(LogReader, FurtherRowLabelsOfDifferentShapes) {
+  for (const char* label : {"6D 0", "3D+1", "6XX ", "2S  ", "5PZ "}) {
+    SCOPED_TRACE(label);
+    const ReadResult r =
+        read_text(replaced(kToyLog, "   2        2PZ ", std::string("   2        ") + label));
+    ASSERT_TRUE(r.ok) << r.printed;
+    EXPECT_EQ(r.printed, "");
+    expect_sums(r.data, kToySums);
+  }
+}
+
+// A virtual label with a capital T ends the count there: orbitals 4 and 5 are
+// the virtual ones, both in the boundary block, and block 6-7 is not read.
+// O virt .25/.25 + .25/.5 = 1.5; each H .25/.25 + .25/.5 = 1.5.
+TEST(LogReader, CapitalTInAVirtualLabelEndsTheCount) {
+  const ReadResult r = read_text(replaced(kToyLog, "(A1) (B1) (A1) (B2)", "(A1) (T2) (A1) (B2)"));
+  ASSERT_TRUE(r.ok) << r.printed;
+  EXPECT_EQ(r.data.orbitvacant, 2);
+  expect_sums(r.data, {{-1.5, 1.5}, {-0.75, 1.5}, {-0.75, 1.5}});
+}
+
 TEST(LogReader, NAtomsIndentedByOneSpaceIsNotFound) {
   const ReadResult r = read_text(replaced(kToyLog, " NAtoms=", "  NAtoms="));
   EXPECT_FALSE(r.ok);
