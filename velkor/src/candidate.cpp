@@ -42,12 +42,11 @@ void load_candidate(CandidateWork& work, const double* x, int m, int n, const in
 }
 
 bool passes_report_test(CandidateWork& work, const double* y, int m, int k, double kor,
-                        bool limit_correlation, double max, double& r2) {
+                        bool limit_correlation, double max, double& r2, bool& fit_ok) {
   std::fill(work.c.begin(), work.c.end(), 0.0);
   r2 = 0.0;
-  if (regresion(work.design.data(), y, work.c.data(), work.errors.data(), m, k + 1) == -1) {
-    return false;
-  }
+  fit_ok = regresion(work.design.data(), y, work.c.data(), work.errors.data(), m, k + 1) != -1;
+  if (!fit_ok) return false;
   r2 = corrcoef(work.design.data(), y, work.c.data(), m, k + 1);
   if (!(r2 > kor)) return false;
   return !limit_correlation || incorrel(work.design.data(), m, k + 1) < max;

@@ -34,10 +34,10 @@ void load_candidate(CandidateWork& work, const double* x, int m, int n, const in
 
 // Fits the loaded candidate with zeroed coefficients and applies the report test: the fit
 // succeeds, its r2 is strictly above kor and, when limit_correlation, its highest
-// inter-descriptor correlation is strictly below max. r2 receives the fit's r2. The
-// coefficients are left as the fit made them.
+// inter-descriptor correlation is strictly below max. r2 receives the fit's r2 and fit_ok
+// whether the fit succeeded. The coefficients are left as the fit made them.
 bool passes_report_test(CandidateWork& work, const double* y, int m, int k, double kor,
-                        bool limit_correlation, double max, double& r2);
+                        bool limit_correlation, double max, double& r2, bool& fit_ok);
 
 // Prints the model report block of the loaded candidate (descriptor numbers `selected`).
 void report_candidate(const BlockStyle& style, const NameList& name, CandidateWork& work,

@@ -8,6 +8,7 @@
 #include "candidate.h"
 #include "critical_values.h"
 #include "random.h"
+#include "screen.h"
 #include "strategies.h"
 
 namespace velkor {
@@ -52,15 +53,21 @@ int chance(const NameList& name, const double* x, const double* y, int m, int n,
     return -1;
   }
   const BlockStyle style{kChanceTitle};
+  CandidateScreen screen;
+  screen.prepare(x, y, m, n, variables);
   seed_random();
   double count = 0.0;
   double kor = 0.0;
   do {
     draw_distinct(selected.data(), variables, n);
     count = count + 1;
+    if (screen.rules_out(selected.data(), kor, true, max)) continue;
     load_candidate(work, x, m, n, selected.data(), variables);
     double r2 = 0.0;
-    if (passes_report_test(work, y, m, variables, kor, true, max, r2)) {
+    bool fit_ok = false;
+    const bool passed = passes_report_test(work, y, m, variables, kor, true, max, r2, fit_ok);
+    screen.engine_result(selected.data(), fit_ok);
+    if (passed) {
       kor = r2;
       report_candidate(style, name, work, selected.data(), variables, y, m, r2, ttest, ftest);
       std::printf("\nCounter: %.0lf\n", count);

@@ -13,6 +13,7 @@
 #include "console.h"
 #include "critical_values.h"
 #include "random.h"
+#include "screen.h"
 #include "searches.h"
 #include "strategies.h"
 
@@ -102,6 +103,8 @@ int genetic_run(const NameList& name, const double* x, const double* y, int m, i
   }
   BlockStyle style{kGeneticTitle};
   style.exponent = true;
+  CandidateScreen screen;
+  screen.prepare(x, y, m, n, variables);
   seed_random();
   draw_slots(selected.data(), 0, variables, n);
   bool mutate = false;
@@ -114,9 +117,13 @@ int genetic_run(const NameList& name, const double* x, const double* y, int m, i
       std::printf("\nMutation ...");
     }
     draw_genes(selected.data(), mutate ? 0 : keep, variables, n);
+    if (screen.rules_out(selected.data(), kor, true, max)) continue;
     load_candidate(work, x, m, n, selected.data(), variables);
     double r2 = 0.0;
-    if (passes_report_test(work, y, m, variables, kor, true, max, r2)) {
+    bool fit_ok = false;
+    const bool passed = passes_report_test(work, y, m, variables, kor, true, max, r2, fit_ok);
+    screen.engine_result(selected.data(), fit_ok);
+    if (passed) {
       kor = r2;
       mutate = false;
       order_by_significance(selected.data(), work.c.data(), work.errors.data(), variables);

@@ -10,6 +10,7 @@
 #include "console.h"
 #include "critical_values.h"
 #include "run_state.h"
+#include "screen.h"
 #include "searches.h"
 #include "strategies.h"
 
@@ -97,11 +98,18 @@ int exhaustive_search(const NameList& name, const double* x, const double* y, in
   }
   for (int i = 0; i < variables; ++i) selected[i] = start + i;
   for (int d = 0; d < n; ++d) descriptors[d] = d + 1;
+  CandidateScreen screen;
+  screen.prepare(x, y, m, n, variables);
   double kor = 0.0;
   do {
+    if (screen.rules_out(selected.data(), kor, limit_correlation, max)) continue;
     load_candidate(work, x, m, n, selected.data(), variables);
     double r2 = 0.0;
-    if (passes_report_test(work, y, m, variables, kor, limit_correlation, max, r2)) {
+    bool fit_ok = false;
+    const bool passed =
+        passes_report_test(work, y, m, variables, kor, limit_correlation, max, r2, fit_ok);
+    screen.engine_result(selected.data(), fit_ok);
+    if (passed) {
       kor = r2;
       report_candidate(style, name, work, selected.data(), variables, y, m, r2, ttest, ftest);
       std::printf("\n");

@@ -1,0 +1,157 @@
+#include "screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run_state.h"
+#include "search_support.h"
+#include "searches.h"
+#include "strategies.h"
+
+namespace velkor {
+namespace {
+
+using velkor_test::DataSet;
+
+// Runs one search twice, with the screen off (the engine alone) and on, and returns both
+// reports.
+std::pair<std::string, std::string> both_ways(const std::function<void()>& search) {
+  dofile = true;
+  start_no = 1;
+  setenv("VELKOR_SEED", "2024", 1);
+  std::string reports[2];
+  for (int on = 0; on < 2; ++on) {
+    set_screening(on == 1);
+    testing::internal::CaptureStdout();
+    search();
+    reports[on] = testing::internal::GetCapturedStdout();
+  }
+  set_screening(true);
+  unsetenv("VELKOR_SEED");
+  dofile = false;
+  return {reports[0], reports[1]};
+}
+
+void expect_same_reports_all_searches(const DataSet& d, const std::vector<double>& limits) {
+  for (int k = 1; k <= std::min(d.n, 4); ++k) {
+    for (double max : limits) {
+      SCOPED_TRACE(testing::Message() << "k=" << k << " max=" << max);
+      const double* x = d.x.data();
+      const double* y = d.y.data();
+      auto h = both_ways([&] { heavy(d.names, x, y, d.m, d.n, k, max); });
+      EXPECT_EQ(h.first, h.second) << "heavy";
+      auto c = both_ways([&] { chance(d.names, x, y, d.m, d.n, k, max); });
+      EXPECT_EQ(c.first, c.second) << "chance";
+      for (int keep : {0, 1, k}) {
+        auto g = both_ways([&] { genetic_run(d.names, x, y, d.m, d.n, k, max, keep, 5.0); });
+        EXPECT_EQ(g.first, g.second) << "genetic, keep " << keep;
+      }
+    }
+    auto r = both_ways([&] { nahoda_search(d.names, d.x.data(), d.y.data(), d.m, d.n, k); });
+    EXPECT_EQ(r.first, r.second) << "random algorithm's search, k=" << k;
+  }
+}
+
+std::vector<double> column(const DataSet& d, int j) {
+  std::vector<double> c;
+  for (int i = 0; i < d.m; ++i) c.push_back(d.x[i * d.n + j]);
+  return c;
+}
+
+TEST(Screen, SameReportsWithExactlyCollinearAndDuplicatedColumns) {
+  const DataSet base = velkor_test::make_data(14, 4, 5000);
+  std::vector<std::vector<double>> cols;
+  for (int j = 0; j < 4; ++j) cols.push_back(column(base, j));
+  std::vector<double> sum, twice, constant(14, 3.0);
+  for (int i = 0; i < 14; ++i) {
+    sum.push_back(cols[0][i] + cols[1][i]);  // exact: three-decimal values
+    twice.push_back(2.0 * cols[2][i]);
+  }
+  cols.push_back(cols[1]);  // duplicate
+  cols.push_back(sum);
+  cols.push_back(twice);
+  cols.push_back(constant);
+  expect_same_reports_all_searches(velkor_test::from_columns(cols, base.y), {0.8, 1.01, 2.0});
+}
+
+TEST(Screen, SameReportsWithNearlyDependentColumnsAndNearTies) {
+  const DataSet base = velkor_test::make_data(16, 4, 5100);
+  std::vector<std::vector<double>> cols;
+  for (int j = 0; j < 4; ++j) cols.push_back(column(base, j));
+  std::vector<double> nudged = cols[0], tiny = cols[1], shifted = cols[2];
+  nudged[3] += 1e-9;   // r2 of D1 and D5 tie to about 1e-10
+  tiny[5] += 1e-13;    // nearly a copy of D2
+  for (double& v : shifted) v = v * 1e-3 + 1e6;  // large mean against its spread
+  cols.push_back(nudged);
+  cols.push_back(tiny);
+  cols.push_back(shifted);
+  expect_same_reports_all_searches(velkor_test::from_columns(cols, base.y), {0.8, 1.01});
+}
+
+TEST(Screen, SameReportsWithConstantOrOffsetActivity) {
+  DataSet d = velkor_test::make_data(12, 6, 5200);
+  for (double& v : d.y) v = 2.5;
+  expect_same_reports_all_searches(d, {0.9, 1.01});
+  d = velkor_test::make_data(12, 6, 5201);
+  for (double& v : d.y) v = 1e7 + v * 1e-4;  // variation at the rounding level of the mean
+  expect_same_reports_all_searches(d, {1.01});
+}
+
+TEST(Screen, SameReportsWithFewCompoundsOrMoreDescriptorsThanCompounds) {
+  expect_same_reports_all_searches(velkor_test::make_data(5, 4, 5300), {1.01});
+  expect_same_reports_all_searches(velkor_test::make_data(6, 9, 5301), {0.9, 1.01});
+}
+
+TEST(Screen, SameReportsOnOrdinaryDataOfSeveralShapes) {
+  expect_same_reports_all_searches(velkor_test::make_data(31, 12, 5400), {0.5, 0.8, 1.01});
+  expect_same_reports_all_searches(velkor_test::make_data(60, 9, 5401), {0.7, 0.95});
+}
+
+TEST(Screen, NonFiniteValuesGoToTheEngine) {
+  DataSet d = velkor_test::make_data(12, 5, 5500);
+  d.x[2 * d.n + 1] = NAN;
+  d.x[4 * d.n + 3] = INFINITY;
+  expect_same_reports_all_searches(d, {1.01});
+}
+
+TEST(Screen, RulesOutMostCandidatesOfOrdinaryData) {
+  const DataSet d = velkor_test::make_data(31, 15, 5600);
+  CandidateScreen screen;
+  screen.prepare(d.x.data(), d.y.data(), d.m, d.n, 3);
+  ASSERT_TRUE(screen.active());
+  // Against a best r2 of 1 every well-conditioned candidate is ruled out; against 0 none is
+  // unless the correlation limit refuses it.
+  int ruled_out_by_r2 = 0, ruled_out_by_limit = 0, total = 0;
+  for (int a = 1; a <= d.n; ++a) {
+    for (int b = a + 1; b <= d.n; ++b) {
+      for (int c = b + 1; c <= d.n; ++c) {
+        const int selected[] = {a, b, c};
+        ++total;
+        ruled_out_by_r2 += screen.rules_out(selected, 1.0, false, 0.0);
+        ruled_out_by_limit += screen.rules_out(selected, 0.0, true, -1.0);
+        EXPECT_FALSE(screen.rules_out(selected, 0.0, true, 2.0));
+      }
+    }
+  }
+  EXPECT_EQ(ruled_out_by_r2, total);
+  EXPECT_EQ(ruled_out_by_limit, total);
+}
+
+TEST(Screen, OffMeansEveryCandidateGoesToTheEngine) {
+  const DataSet d = velkor_test::make_data(31, 6, 5700);
+  set_screening(false);
+  CandidateScreen screen;
+  screen.prepare(d.x.data(), d.y.data(), d.m, d.n, 2);
+  set_screening(true);
+  EXPECT_FALSE(screen.active());
+  const int selected[] = {1, 2};
+  EXPECT_FALSE(screen.rules_out(selected, 1.0, true, -1.0));
+}
+
+}  // namespace
+}  // namespace velkor
