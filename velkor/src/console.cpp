@@ -91,13 +91,10 @@ void console_pause() {
     raw_mode.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
   }
-  Scanner& scanner = console_scanner();
-  if (scanner.has_pushback()) {
-    scanner.get();
-  } else {
-    char key;
-    if (read(STDIN_FILENO, &key, 1) < 0) key = 0;
-  }
+  // The key is taken from the terminal itself: what a read left pushed back (the line end of
+  // the last answer) stays for the next read, as it would in the C library's buffer.
+  char key;
+  if (read(STDIN_FILENO, &key, 1) < 0) key = 0;
   if (have_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   std::fputs("\n", prompt_to);
   if (terminal) std::fclose(terminal);
