@@ -16,6 +16,7 @@
 #include "report_name.h"
 #include "run_state.h"
 #include "scanner.h"
+#include "searches.h"
 #include "strategies.h"
 
 namespace velkor {
@@ -315,6 +316,8 @@ int run_on_file(const std::string& data_file, const std::string& report_file) {
 
   int outcome = run_strategy(run.letter, descriptors_names, descriptors_values.data(),
                              activity_values.data(), m, n, run.use, run.max);
+  // A refused heavy start has computed nothing, so the run does not claim a normal end.
+  if (outcome == start_refused) return kFailure;
   std::printf("\n\nComputations ended normally ...\n");
   return outcome == 0 ? 0 : kFailure;
 }

@@ -94,6 +94,10 @@ TEST(Driver, BatchFailuresEndWithANonZeroStatus) {
        "Otherwise, the program is going on ...\n\n"},
       {"truncated", "2\n2f\n0.8\n1\n0\n0.9\n1\nX a b\n1 2\n3",
        "The end of the input file has been riched. You have entered incorrect numbers: 2 2\n"},
+      {"heavy start past the last combination",
+       "3\n2h\n0.8\n2\n0\n0.8\n2\nX a b\n1 2\n3 5\n4 4\nY\n1\n2\n3\n",
+       "\nThe combinations can not start at descriptor 2: with 2 descriptors taken 2 at a time "
+       "the start must lie in 1 ... 1.\n"},
       {"binary", "\x01\x02\x7f\x80\xff", "'\x01\x02\x7f\x80\xff' is not a number.\n"},
   };
   for (const Case& c : cases) {
