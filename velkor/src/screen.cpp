@@ -13,6 +13,7 @@ namespace velkor {
 namespace {
 
 bool screening_switch = true;
+long engine_fits_of_last_search = 0;
 
 // Unit roundoff of double, and the safety factor on every rounding-error bound below: the
 // bounds are first-order estimates whose constants (gamma_n = n u / (1 - n u), the factor two
@@ -25,10 +26,21 @@ std::size_t cells(int rows, int cols) {
   return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
 }
 
+// Compared from the last descriptor, the one that changes most often.
+bool same_candidate(const int* a, const int* b, int k) {
+  for (int i = k - 1; i >= 0; --i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void set_screening(bool on) { screening_switch = on; }
 bool screening() { return screening_switch; }
+long last_engine_fits() { return engine_fits_of_last_search; }
+
+CandidateScreen::~CandidateScreen() { engine_fits_of_last_search = engine_fits_; }
 
 // Everything is measured on the centred data in long double, once per search. The pairwise
 // |r| are the engine's own paircorcoef values, taken in both argument orders, so the highest
@@ -50,17 +62,30 @@ void CandidateScreen::prepare(const double* x, const double* y, int m, int n, in
     raw_over_centred_.assign(cells(n, 1), 0.0);
     unusable_.assign(cells(n, 1), 0);
     level_col_.assign(cells(k, 1), -1);
-    chol_.assign(cells(k, k), 0.0);
-    inv_diag_.assign(cells(k, 1), 0.0);
-    chol_inv_.assign(cells(k, k), 0.0);
-    z_y_.assign(cells(k, 1), 0.0);
-    z_mean_.assign(cells(k, 1), 0.0);
+    lower_.assign(cells(k, k), 0.0);
+    scaled_.assign(cells(k, k), 0.0);
+    inv_d_.assign(cells(k, 1), 0.0);
+    inv_lower_.assign(cells(k, k), 0.0);
+    w_y_.assign(cells(k, 1), 0.0);
+    w_mean_.assign(cells(k, 1), 0.0);
     r2_.assign(cells(k, 1), 0.0);
     trace_.assign(cells(k, 1), 0.0);
+    plain_trace_.assign(cells(k, 1), 0.0);
+    weight_max_.assign(cells(k, 1), 0.0);
     r_max_.assign(cells(k, 1), 0.0);
     broken_.assign(cells(k, 1), 1);
     last_engine_.assign(cells(k, 1), 0);
     last_engine_ok_ = false;
+    sweep_h_.assign(cells(k - 1, n), 0.0);
+    sweep_l_.assign(cells(k - 1, n), 0.0);
+    sweep_bound_.assign(cells(n, 1), 0.0);
+    sweep_r_max_.assign(cells(n, 1), 0.0);
+    sweep_d_.assign(cells(n, 1), 0.0);
+    sweep_wy_.assign(cells(n, 1), 0.0);
+    sweep_wm_.assign(cells(n, 1), 0.0);
+    sweep_ready_ = false;
+    prefix_uses_ = 0;
+    sweeping_ = false;
 
     long double y_mean = 0, y_raw = 0, y_centred = 0;
     for (int i = 0; i < m; ++i) {
@@ -127,6 +152,13 @@ void CandidateScreen::prepare(const double* x, const double* y, int m, int n, in
     // Fits whose scaled normal-equation matrix has an inverse of trace below g_limit_ cannot
     // meet an exact zero pivot (see rules_out).
     g_limit_ = std::min(1e10, 1.0 / (kSafety * (k + 1) * (m + k + 1) * kUnit));
+    // The r2 margin of rules_out, linear in the trace G: 2 sqrt(a b) <= a + b takes the square
+    // root out of the evaluation term.
+    const double big_n = m + k + 5;
+    margin_slope_ = kSafety * kUnit * (big_n * (k + 1) + (k + 1) * (k + 1));
+    margin_base_ = kSafety * kUnit *
+                   (big_n * (k + 1) + 2.0 * big_n * (1.0 + big_n * kUnit * y_ratio_) +
+                    (k + 1) * y_ratio_);
   } catch (const std::bad_alloc&) {
     return;  // without the screen every candidate goes to the engine: the same reports
   }
@@ -134,63 +166,70 @@ void CandidateScreen::prepare(const double* x, const double* y, int m, int n, in
 }
 
 // Level p holds the first p + 1 descriptors of the candidate, built on level p - 1: one more
-// row of the Cholesky factor L of their correlation matrix, of its inverse, of the forward
-// substitutions, and the running sums that give r2 and the trace.
+// row of L, of L^-1 and of the forward substitutions, and the running sums that give r2 and the
+// trace. One division per level and no square root.
 void CandidateScreen::set_level(int p, int column) {
   level_col_[p] = column;
   const int k = k_;
-  double* row = &chol_[cells(p, k)];
-  double* inv_row = &chol_inv_[cells(p, k)];
   if (unusable_[column] || (p > 0 && broken_[p - 1])) {
     broken_[p] = 1;
     return;
   }
-  double diag = 1.0;
-  double zy = corr_y_[column];
-  double zm = mean_z_[column];
-  double r_max = 0.0;
+  double* row = &lower_[cells(p, k)];
+  double* h = &scaled_[cells(p, k)];
+  const double* corr_row = &corr_[cells(column, n_)];
+  double d = 1.0;
+  double wy = corr_y_[column];
+  double wm = mean_z_[column];
+  double r_max = p > 0 ? r_max_[p - 1] : 0.0;
   for (int i = 0; i < p; ++i) {
-    const double* other = &chol_[cells(i, k)];
-    double v = corr_[cells(level_col_[i], n_) + column];
-    for (int j = 0; j < i; ++j) v -= row[j] * other[j];
-    v *= inv_diag_[i];
-    row[i] = v;
-    diag -= v * v;
-    zy -= v * z_y_[i];
-    zm -= v * z_mean_[i];
-    const double pair = pair_abs_[cells(level_col_[i], n_) + column];
-    if (pair > r_max) r_max = pair;  // a NaN pair is passed over, as in incorrel
+    const int other = level_col_[i];
+    const double* other_row = &lower_[cells(i, k)];
+    double v = corr_row[other];
+    for (int j = 0; j < i; ++j) v -= other_row[j] * h[j];
+    h[i] = v;
+    const double l = v * inv_d_[i];
+    row[i] = l;
+    d -= l * v;
+    wy -= l * w_y_[i];
+    wm -= l * w_mean_[i];
+    // paircorcoef(other, column): the pair in the order incorrel takes it. A NaN is passed
+    // over, as there.
+    const double pair = pair_abs_[cells(other, n_) + column];
+    if (pair > r_max) r_max = pair;
   }
   // A pivot this small means a (nearly) dependent column: the screen cannot prove the fit.
-  if (!(diag > 1e-14)) {
+  if (!(d > 1e-14)) {
     broken_[p] = 1;
     return;
   }
   broken_[p] = 0;
-  const double root = std::sqrt(diag);
-  row[p] = root;
-  inv_diag_[p] = 1.0 / root;
-  zy *= inv_diag_[p];
-  zm *= inv_diag_[p];
-  z_y_[p] = zy;
-  z_mean_[p] = zm;
-  // Row p of L^-1; (L^-1)[p][j]^2 adds to the diagonal element j of the inverse correlation
-  // matrix, weighted by the column's sum of x^2 over its centred sum of squares.
-  double weighted = 0.0;
+  row[p] = 1.0;
+  const double inv_d = 1.0 / d;
+  inv_d_[p] = inv_d;
+  w_y_[p] = wy;
+  w_mean_[p] = wm;
+  // Row p of L^-1; its squares over d add to the diagonal of the inverse correlation matrix,
+  // each weighted by its column's sum of x^2 over the centred sum of squares.
+  double* inv_row = &inv_lower_[cells(p, k)];
+  double weighted = raw_over_centred_[column];
+  double plain = 1.0;
   for (int j = 0; j < p; ++j) {
     double s = 0.0;
-    for (int i = j; i < p; ++i) s += row[i] * chol_inv_[cells(i, k) + j];
-    inv_row[j] = -s * inv_diag_[p];
-    weighted += raw_over_centred_[level_col_[j]] * inv_row[j] * inv_row[j];
+    for (int i = j; i < p; ++i) s += row[i] * inv_lower_[cells(i, k) + j];
+    inv_row[j] = -s;
+    weighted += raw_over_centred_[level_col_[j]] * s * s;
+    plain += s * s;
   }
-  inv_row[p] = inv_diag_[p];
-  weighted += raw_over_centred_[column] * inv_row[p] * inv_row[p];
+  inv_row[p] = 1.0;
+  plain_trace_[p] = (p > 0 ? plain_trace_[p - 1] : 0.0) + plain * inv_d;
+  weight_max_[p] = std::max(p > 0 ? weight_max_[p - 1] : 0.0, raw_over_centred_[column]);
   const double before_r2 = p > 0 ? r2_[p - 1] : 0.0;
   // Level 0 starts the trace with the constant's own 1.
   const double before_trace = p > 0 ? trace_[p - 1] : 1.0;
-  r2_[p] = before_r2 + zy * zy;
-  trace_[p] = before_trace + zm * zm + weighted;
-  r_max_[p] = std::max(p > 0 ? r_max_[p - 1] : 0.0, r_max);
+  r2_[p] = before_r2 + wy * wy * inv_d;
+  trace_[p] = before_trace + (wm * wm + weighted) * inv_d;
+  r_max_[p] = r_max;
 }
 
 // The proof, for a candidate of k descriptors on m compounds, with A = X'X of its design
@@ -225,27 +264,113 @@ bool CandidateScreen::rules_out(const int* selected, double kor, bool limit_corr
     return false;
   }
   const int k = k_;
-  if (last_engine_ok_ && std::equal(selected, selected + k, last_engine_.begin())) return true;
+  if (last_engine_ok_ && same_candidate(selected, last_engine_.data(), k)) return true;
   int p = 0;
-  while (p < k && level_col_[p] == selected[p] - 1) ++p;
-  for (; p < k; ++p) set_level(p, selected[p] - 1);
-  const int top = k - 1;
-  bool out = false;
-  if (!broken_[top] && trace_[top] < g_limit_) {
-    if (limit_correlation && !(r_max_[top] < max)) {
-      out = true;
-    } else if (r2_screen_) {
-      const double g = trace_[top];
-      const double big_n = m_ + k + 5;
-      const double margin =
-          kSafety * kUnit *
-          (big_n * (k + 1) * (1.0 + g) + 2.0 * big_n * (1.0 + big_n * kUnit * y_ratio_) +
-           2.0 * (k + 1) * std::sqrt((k + 1) * g * y_ratio_));
-      out = r2_[top] + margin < kor;
+  while (p < k - 1 && level_col_[p] == selected[p] - 1) ++p;
+  const int column = selected[k - 1] - 1;
+  if (p < k - 1) {
+    // New first k - 1 descriptors. When earlier ones served several candidates each, this
+    // search runs the last descriptor through many columns: sweep them all at once.
+    sweeping_ = sweeping_ || prefix_uses_ >= 3;
+    sweep_ready_ = false;
+    prefix_uses_ = 0;
+    if (sweeping_ && k >= 2) {
+      for (; p < k - 1; ++p) set_level(p, selected[p] - 1);
     }
   }
+  if (k >= 2 && p == k - 1 && !broken_[k - 2]) {
+    ++prefix_uses_;
+    if ((!sweep_ready_ || column < sweep_from_) && (sweeping_ || prefix_uses_ >= 2)) {
+      build_sweep(column > level_col_[k - 2] ? level_col_[k - 2] + 1 : 0);
+    }
+    if (sweep_ready_ && column >= sweep_from_) {
+      level_col_[k - 1] = -1;  // the last level itself is not set
+      const double bound = sweep_bound_[column];
+      const bool out = decide(!std::isnan(bound), bound, sweep_r_max_[column], kor,
+                              limit_correlation, max);
+      if (!out) ++engine_fits_;
+      return out;
+    }
+  }
+  for (; p < k; ++p) set_level(p, selected[p] - 1);
+  const int top = k - 1;
+  const bool safe = !broken_[top] && trace_[top] < g_limit_;
+  const double bound = r2_[top] + (margin_base_ + margin_slope_ * trace_[top]);
+  const bool out = decide(safe, bound, r_max_[top], kor, limit_correlation, max);
   if (!out) ++engine_fits_;
   return out;
+}
+
+bool CandidateScreen::decide(bool safe, double r2_bound, double r_max, double kor,
+                             bool limit_correlation, double max) {
+  if (!safe) return false;
+  if (limit_correlation && !(r_max < max)) return true;
+  return r2_screen_ && r2_bound < kor;
+}
+
+// The last level of set_level for all columns from `from` at once, column by column in the
+// innermost loops so that they run over contiguous rows.
+void CandidateScreen::build_sweep(int from) {
+  const int k = k_;
+  const int n = n_;
+  const int p = k - 1;
+  const int count = n - from;
+  sweep_from_ = from;
+  sweep_ready_ = true;
+  for (int i = 0; i < p; ++i) {
+    const double* corr_row = corr_.data() + cells(level_col_[i], n) + from;
+    const double* lower_row = &lower_[cells(i, k)];
+    double* h = sweep_h_.data() + cells(i, n) + from;
+    double* l = sweep_l_.data() + cells(i, n) + from;
+    for (int a = 0; a < count; ++a) h[a] = corr_row[a];
+    for (int j = 0; j < i; ++j) {
+      const double lij = lower_row[j];
+      const double* hj = sweep_h_.data() + cells(j, n) + from;
+      for (int a = 0; a < count; ++a) h[a] -= lij * hj[a];
+    }
+    const double inv_d = inv_d_[i];
+    for (int a = 0; a < count; ++a) l[a] = h[a] * inv_d;
+  }
+  const double before_r2 = r2_[p - 1];
+  const double before_trace = trace_[p - 1];
+  double* d = sweep_d_.data() + from;
+  double* wy = sweep_wy_.data() + from;
+  double* wm = sweep_wm_.data() + from;
+  double* r_max = sweep_r_max_.data() + from;
+  for (int a = 0; a < count; ++a) {
+    d[a] = 1.0;
+    wy[a] = corr_y_[from + a];
+    wm[a] = mean_z_[from + a];
+    r_max[a] = r_max_[p - 1];
+  }
+  for (int i = 0; i < p; ++i) {
+    const double* l = sweep_l_.data() + cells(i, n) + from;
+    const double* h = sweep_h_.data() + cells(i, n) + from;
+    const double* pair = pair_abs_.data() + cells(level_col_[i], n) + from;
+    const double wyi = w_y_[i];
+    const double wmi = w_mean_[i];
+    for (int a = 0; a < count; ++a) {
+      d[a] -= l[a] * h[a];
+      wy[a] -= l[a] * wyi;
+      wm[a] -= l[a] * wmi;
+      r_max[a] = pair[a] > r_max[a] ? pair[a] : r_max[a];  // a NaN pair is passed over
+    }
+  }
+  // Instead of row p of L^-1, a bound on its weighted squares: they are the squares of
+  // u = R^-1 r (R the correlation matrix of the first k - 1 descriptors, r their correlations
+  // with the last one), and sum w_j u_j^2 <= max w * lambda_max(R^-1) * r' R^-1 r
+  // <= max w * trace(R^-1) * (1 - d). The trace G only grows by it, so the proof holds.
+  const double spread = weight_max_[p - 1] * plain_trace_[p - 1];
+  double* bound = sweep_bound_.data() + from;
+  for (int a = 0; a < count; ++a) {
+    const double inv_d = 1.0 / d[a];
+    const double weighted = raw_over_centred_[from + a] + spread * (1.0 - d[a]);
+    const double trace = before_trace + (wm[a] * wm[a] + weighted) * inv_d;
+    const double r2 = before_r2 + wy[a] * wy[a] * inv_d;
+    // A pivot this small means a (nearly) dependent column: the screen proves nothing.
+    const bool safe = d[a] > 1e-14 && trace < g_limit_ && !unusable_[from + a];
+    bound[a] = safe ? r2 + (margin_base_ + margin_slope_ * trace) : NAN;
+  }
 }
 
 void CandidateScreen::engine_result(const int* selected, bool fit_ok) {

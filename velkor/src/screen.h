@@ -14,8 +14,16 @@ namespace velkor {
 void set_screening(bool on);
 bool screening();
 
+// Candidates that the last finished search handed to the engine (for the benchmark).
+long last_engine_fits();
+
 class CandidateScreen {
  public:
+  CandidateScreen() = default;
+  CandidateScreen(const CandidateScreen&) = delete;
+  CandidateScreen& operator=(const CandidateScreen&) = delete;
+  ~CandidateScreen();
+
   // Precomputes, once per search, what the screen needs for models of k descriptors out of the
   // m x n X matrix. The screen stays inactive (every candidate goes to the engine) when it is
   // switched off, memory is short, or the data leave nothing to prove (k + 3 > m, non-finite
@@ -37,6 +45,8 @@ class CandidateScreen {
 
  private:
   void set_level(int p, int column);
+  bool decide(bool safe, double r2_bound, double r_max, double kor, bool limit_correlation,
+              double max);
 
   bool active_ = false;
   bool r2_screen_ = false;  // false for a (nearly) constant activity: only r_max decides
@@ -55,17 +65,39 @@ class CandidateScreen {
   std::vector<double> raw_over_centred_;  // sum of x^2 over the centred sum of squares
   std::vector<char> unusable_;    // constant or non-finite column
 
-  // Per level p of the current candidate (its first p + 1 descriptors).
+  // Per level p of the current candidate (its first p + 1 descriptors): the factorisation
+  // L D L' (L unit lower triangular) of their correlation matrix, grown one row per level.
   std::vector<int> level_col_;      // the 0-based column at level p, -1 when not set
-  std::vector<double> chol_;        // k x k Cholesky factor of the candidate's correlations
-  std::vector<double> inv_diag_;    // 1 / chol_[p][p]
-  std::vector<double> chol_inv_;    // k x k inverse of that factor
-  std::vector<double> z_y_;         // forward substitution of corr_y_
-  std::vector<double> z_mean_;      // forward substitution of mean_z_
+  std::vector<double> lower_;       // k x k: L
+  std::vector<double> scaled_;      // k x k: L[p][i] * d[i], the row before the division
+  std::vector<double> inv_d_;       // 1 / d[p]
+  std::vector<double> inv_lower_;   // k x k: L^-1, also unit lower triangular
+  std::vector<double> w_y_;         // L^-1 applied to corr_y_
+  std::vector<double> w_mean_;      // L^-1 applied to mean_z_
   std::vector<double> r2_;          // r2 of the first p + 1 descriptors
   std::vector<double> trace_;       // trace of the inverse of the scaled normal-equation matrix
+  std::vector<double> plain_trace_; // trace of the inverse correlation matrix
+  std::vector<double> weight_max_;  // largest sum of x^2 over centred sum of squares so far
   std::vector<double> r_max_;       // highest |r| among the first p + 1 descriptors
   std::vector<char> broken_;        // the first p + 1 descriptors prove nothing
+  double margin_base_ = 0.0;        // the r2 margin is margin_base_ + margin_slope_ * trace
+  double margin_slope_ = 0.0;
+
+  // The last level for every column from sweep_from_ on, with the first k - 1 levels fixed:
+  // built when a second candidate shares the same first k - 1 descriptors (the exhaustive
+  // search runs its last descriptor through all the higher columns).
+  void build_sweep(int from);
+  bool sweep_ready_ = false;
+  int sweep_from_ = 0;
+  int prefix_uses_ = 0;             // candidates seen since the first k - 1 levels changed
+  bool sweeping_ = false;           // some first k - 1 descriptors served several candidates
+  std::vector<double> sweep_h_;     // (k - 1) x n work rows
+  std::vector<double> sweep_l_;     // (k - 1) x n work rows
+  std::vector<double> sweep_bound_; // per column: screened r2 plus margin; NaN: prove nothing
+  std::vector<double> sweep_r_max_; // per column: highest |r| of the candidate
+  std::vector<double> sweep_d_;     // per column work values: the pivot,
+  std::vector<double> sweep_wy_;    // the forward substitutions,
+  std::vector<double> sweep_wm_;
 
   std::vector<int> last_engine_;    // the candidate last handed to the engine
   bool last_engine_ok_ = false;

@@ -101,18 +101,26 @@ int exhaustive_search(const NameList& name, const double* x, const double* y, in
   CandidateScreen screen;
   screen.prepare(x, y, m, n, variables);
   double kor = 0.0;
+  int* last = &selected[static_cast<std::size_t>(variables) - 1];
   do {
-    if (screen.rules_out(selected.data(), kor, limit_correlation, max)) continue;
-    load_candidate(work, x, m, n, selected.data(), variables);
-    double r2 = 0.0;
-    bool fit_ok = false;
-    const bool passed =
-        passes_report_test(work, y, m, variables, kor, limit_correlation, max, r2, fit_ok);
-    screen.engine_result(selected.data(), fit_ok);
-    if (passed) {
-      kor = r2;
-      report_candidate(style, name, work, selected.data(), variables, y, m, r2, ttest, ftest);
-      std::printf("\n");
+    // While the last descriptor is below n, next_combination over 1 ... n only raises it by
+    // one: that step is taken here directly, and next_combination makes the others.
+    for (;; ++*last) {
+      if (!screen.rules_out(selected.data(), kor, limit_correlation, max)) {
+        load_candidate(work, x, m, n, selected.data(), variables);
+        double r2 = 0.0;
+        bool fit_ok = false;
+        const bool passed =
+            passes_report_test(work, y, m, variables, kor, limit_correlation, max, r2, fit_ok);
+        screen.engine_result(selected.data(), fit_ok);
+        if (passed) {
+          kor = r2;
+          report_candidate(style, name, work, selected.data(), variables, y, m, r2, ttest,
+                           ftest);
+          std::printf("\n");
+        }
+      }
+      if (*last == n) break;
     }
   } while (next_combination(descriptors.data(), descriptors.data() + n, selected.data(),
                             selected.data() + variables));

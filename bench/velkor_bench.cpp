@@ -1,0 +1,240 @@
+// Times the heavy, random, chance and genetic searches of velkor with the candidate screen off
+// (the engine alone) and on, checks that both print byte-identical reports, and prints a table.
+//
+//   velkor_bench [--budget SECONDS] [--quick] [--k K] [--shape 31x53|100x150]
+//
+// --budget: an engine-alone run estimated to take longer than this many seconds (default 120)
+// is not run; its row shows the screened time only and is marked "not compared".
+// --quick: only k = 3 and 4.  --k: only that model size.  --shape: only that table.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "critical_values.h"
+#include "names.h"
+#include "run_state.h"
+#include "screen.h"
+#include "searches.h"
+#include "strategies.h"
+
+namespace {
+
+struct DataSet {
+  int m = 0;
+  int n = 0;
+  std::vector<double> x;
+  std::vector<double> y;
+  velkor::NameList names;
+};
+
+// splitmix64, so every machine builds the same tables.
+struct BenchRandom {
+  unsigned long long state;
+  double uniform() {
+    state += 0x9E3779B97F4A7C15ULL;
+    unsigned long long z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) / 9007199254740992.0;
+  }
+  double normal() {  // Box-Muller
+    const double u = uniform() + 1e-300;
+    return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * uniform());
+  }
+};
+
+// Descriptors as real tables have them: a few latent properties shared by many columns, plus
+// noise of their own, various scales and offsets, three decimals. The activity depends on a
+// handful of descriptors and noise.
+DataSet make_table(int m, int n, unsigned long long seed) {
+  DataSet d;
+  d.m = m;
+  d.n = n;
+  BenchRandom rnd{seed};
+  const int latent = 5;
+  std::vector<double> factor(static_cast<std::size_t>(m) * latent);
+  for (double& f : factor) f = rnd.normal();
+  d.x.resize(static_cast<std::size_t>(m) * n);
+  for (int j = 0; j < n; ++j) {
+    std::vector<double> load(latent);
+    for (double& l : load) l = rnd.normal() * (rnd.uniform() < 0.5 ? 1.0 : 0.3);
+    const double own = 0.3 + rnd.uniform();
+    const double scale = std::pow(10.0, std::floor(rnd.uniform() * 4.0) - 1.0);
+    const double offset = (rnd.uniform() - 0.3) * 10.0 * scale;
+    for (int i = 0; i < m; ++i) {
+      double v = own * rnd.normal();
+      for (int f = 0; f < latent; ++f) v += load[f] * factor[i * latent + f];
+      d.x[static_cast<std::size_t>(i) * n + j] = std::round((offset + scale * v) * 1000.0) / 1000.0;
+    }
+  }
+  d.y.resize(static_cast<std::size_t>(m));
+  for (int i = 0; i < m; ++i) {
+    double v = 0.5 * rnd.normal();
+    for (int t = 0; t < 4; ++t) {
+      const int j = (t * 13 + 2) % n;
+      v += (t % 2 ? -0.8 : 1.1) * (d.x[static_cast<std::size_t>(i) * n + j] -
+                                   d.x[static_cast<std::size_t>(j)]) /
+           (1.0 + std::fabs(d.x[static_cast<std::size_t>(j)]));
+    }
+    d.y[i] = std::round(v * 1000.0) / 1000.0;
+  }
+  for (int j = 0; j < n; ++j) {
+    std::string name = "D";
+    name += std::to_string(j + 1);
+    velkor::append_name(d.names, name);
+  }
+  return d;
+}
+
+// Runs search() with standard output going to `path`; returns the seconds it took.
+double timed_into(const std::string& path, const std::function<void()>& search) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+  const auto start = std::chrono::steady_clock::now();
+  search();
+  std::fflush(stdout);
+  const auto stop = std::chrono::steady_clock::now();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  return std::chrono::duration<double>(stop - start).count();
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Settings {
+  double budget = 120.0;
+  bool quick = false;
+  int only_k = 0;
+  std::string only_shape;
+  std::string scratch;
+};
+
+// Seconds per engine candidate seen so far, per shape and strategy, for the estimates.
+struct Rate {
+  double seconds = 0.0;
+  double candidates = 0.0;
+};
+
+bool all_identical = true;
+
+void bench_row(const Settings& s, const char* shape, const char* strategy, int k, double max,
+               double count, Rate& rate, const std::function<void()>& search) {
+  const std::string off_path = s.scratch + "/engine.txt";
+  const std::string on_path = s.scratch + "/screened.txt";
+  velkor::set_screening(true);
+  const double on = timed_into(on_path, search);
+  const long engine_fits = velkor::last_engine_fits();
+  // An engine candidate of k descriptors costs about (k + 1)^2 of the unit measured so far.
+  const double unit = rate.candidates > 0 ? rate.seconds / rate.candidates : 0.0;
+  const double estimate = unit * count * (k + 1) * (k + 1);
+  double off = -1.0;
+  if (estimate <= s.budget) {
+    velkor::set_screening(false);
+    off = timed_into(off_path, search);
+    velkor::set_screening(true);
+    rate.seconds += off;
+    rate.candidates += count * (k + 1) * (k + 1);
+  }
+  char max_text[16];
+  std::snprintf(max_text, sizeof max_text, "%.2f", max);
+  std::printf("%-8s %2d %5s %-8s %12.0f ", shape, k, max < 0 ? "-" : max_text, strategy, count);
+  if (off >= 0) {
+    const bool same = read_all(off_path) == read_all(on_path);
+    all_identical = all_identical && same;
+    std::printf("%10.3f %10.3f %8.1f %12.3g %9ld  %s\n", off, on, off / on, count / on,
+                engine_fits, same ? "identical" : "DIFFERENT");
+  } else {
+    std::printf("%10s %10.3f %8s %12.3g %9ld  not compared (engine alone ~%.0f s)\n", "-", on,
+                "-", count / on, engine_fits, estimate);
+  }
+  std::fflush(stdout);
+}
+
+void bench_shape(const Settings& s, const char* shape, int m, int n, unsigned long long seed) {
+  const DataSet d = make_table(m, n, seed);
+  std::vector<double> noise = d.x;
+  velkor::randomize_descriptors(noise.data(), m, n);  // seeded by VELKOR_SEED
+  Rate heavy_rate, random_rate, chance_rate, genetic_rate;
+  if (!s.only_shape.empty() && s.only_shape != shape) return;
+  const int last_k = s.quick ? 4 : 6;
+  for (int k = 3; k <= last_k; ++k) {
+    if (s.only_k != 0 && k != s.only_k) continue;
+    const double all = std::pow(10.0, velkor::comb(n, k));
+    const double combinations = std::round(all);
+    const double draws = std::floor(all) + 1;
+    for (double max : {0.8, 1.01}) {
+      bench_row(s, shape, "heavy", k, max, combinations, heavy_rate, [&] {
+        velkor::heavy(d.names, d.x.data(), d.y.data(), m, n, k, max);
+      });
+    }
+    bench_row(s, shape, "random", k, -1.0, combinations, random_rate, [&] {
+      velkor::nahoda_search(d.names, noise.data(), d.y.data(), m, n, k);
+    });
+    bench_row(s, shape, "chance", k, 0.8, draws, chance_rate, [&] {
+      velkor::chance(d.names, d.x.data(), d.y.data(), m, n, k, 0.8);
+    });
+    bench_row(s, shape, "genetic", k, 0.8, draws, genetic_rate, [&] {
+      velkor::genetic_run(d.names, d.x.data(), d.y.data(), m, n, k, 0.8, k / 2, 1000.0);
+    });
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings s;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--budget") == 0 && i + 1 < argc) {
+      s.budget = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--quick") == 0) {
+      s.quick = true;
+    } else if (std::strcmp(argv[i], "--k") == 0 && i + 1 < argc) {
+      s.only_k = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--shape") == 0 && i + 1 < argc) {
+      s.only_shape = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: velkor_bench [--budget SECONDS] [--quick] [--k K] "
+                           "[--shape 31x53|100x150]\n");
+      return 2;
+    }
+  }
+  char dir_template[] = "/tmp/velkor_bench_XXXXXX";
+  if (!mkdtemp(dir_template)) {
+    std::fprintf(stderr, "velkor_bench: can not make a scratch folder under /tmp\n");
+    return 1;
+  }
+  s.scratch = dir_template;
+  setenv("VELKOR_SEED", "20240601", 1);  // the same draws in both runs of every search
+  velkor::dofile = true;
+  velkor::start_no = 1;
+  std::printf("%-8s %2s %5s %-8s %12s %10s %10s %8s %12s %9s  %s\n", "shape", "k", "max",
+              "search", "comb/draws", "engine s", "screen s", "ratio", "screened/s", "to engine",
+              "reports");
+  bench_shape(s, "31x53", 31, 53, 31053);
+  bench_shape(s, "100x150", 100, 150, 100150);
+  std::remove((s.scratch + "/engine.txt").c_str());
+  std::remove((s.scratch + "/screened.txt").c_str());
+  rmdir(s.scratch.c_str());
+  std::printf("%s\n", all_identical ? "All compared reports are byte-identical."
+                                    : "SOME REPORTS DIFFER.");
+  return all_identical ? 0 : 1;
+}
