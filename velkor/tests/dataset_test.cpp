@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,14 +12,7 @@
 
 namespace {
 
-struct TextStream {
-  explicit TextStream(const std::string& text)
-      : bytes(text), file(fmemopen(bytes.data(), bytes.size(), "r")), scanner(file) {}
-  ~TextStream() { std::fclose(file); }
-  std::string bytes;
-  std::FILE* file;
-  velkor::Scanner scanner;
-};
+using velkor_test::TextStream;
 
 const char kWorkedExample[] =
     "3\n2f\n0.8\n1\n1\n0.9\n1\nX logP MR\n1.2 3.4\n2.0 4.1\n0.7 2.9\nY\n5.1\n6.3\n4.8\n";

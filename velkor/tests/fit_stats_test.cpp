@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,15 +11,7 @@
 namespace velkor {
 namespace {
 
-// Design matrix [1 | d] for one descriptor.
-std::vector<double> with_constant(const std::vector<double>& d) {
-  std::vector<double> design;
-  for (double v : d) {
-    design.push_back(1.0);
-    design.push_back(v);
-  }
-  return design;
-}
+using velkor_test::with_constant;
 
 // x = 1..5, y = 2 4 5 4 5. By hand: Sxx = 10, Sxy = 6, Syy = 6, slope 0.6, intercept 2.2,
 // residuals -0.8 0.6 1.0 -0.6 -0.2, RSS = 2.4, r2 = 0.6, SE = sqrt(0.8),

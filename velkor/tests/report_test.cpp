@@ -15,33 +15,13 @@
 #include "matrix.h"
 #include "names.h"
 #include "run_state.h"
+#include "test_support.h"
 
 namespace velkor {
 namespace {
 
-// The better-without-constant report waits for a key when standard input is a terminal; the
-// blocks printed here read from /dev/null instead, so a run from a shell does not stop.
-class StdinFromNull {
- public:
-  StdinFromNull() : saved_(dup(STDIN_FILENO)) {
-    const int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd >= 0) {
-      dup2(null_fd, STDIN_FILENO);
-      close(null_fd);
-    }
-  }
-  ~StdinFromNull() {
-    if (saved_ >= 0) {
-      dup2(saved_, STDIN_FILENO);
-      close(saved_);
-    }
-  }
-  StdinFromNull(const StdinFromNull&) = delete;
-  StdinFromNull& operator=(const StdinFromNull&) = delete;
+using velkor_test::StdinFromNull;
 
- private:
-  int saved_;
-};
 
 NameList make_names(const std::vector<std::string>& list) {
   NameList names;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -9,15 +11,7 @@
 
 namespace {
 
-// A scanner over an in-memory stream holding `text`.
-struct TextStream {
-  explicit TextStream(const std::string& text)
-      : bytes(text), file(fmemopen(bytes.data(), bytes.size(), "r")), scanner(file) {}
-  ~TextStream() { std::fclose(file); }
-  std::string bytes;
-  std::FILE* file;
-  velkor::Scanner scanner;
-};
+using velkor_test::TextStream;
 
 TEST(Scanner, IntegerReadsFollowTheCLibrary) {
   struct Case {

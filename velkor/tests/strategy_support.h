@@ -22,8 +22,11 @@
 #include "names.h"
 #include "run_program.h"
 #include "run_state.h"
+#include "test_support.h"
 
 namespace strategy_test {
+
+using velkor_test::StdinFromNull;
 
 struct DataSet {
   velkor::NameList names;
@@ -82,28 +85,6 @@ inline bool load_data_set(const std::string& path, DataSet& d) {
   return true;
 }
 
-// Puts /dev/null on standard input for its lifetime.
-class StdinFromNull {
- public:
-  StdinFromNull() : saved_(dup(STDIN_FILENO)) {
-    const int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd >= 0) {
-      dup2(null_fd, STDIN_FILENO);
-      close(null_fd);
-    }
-  }
-  ~StdinFromNull() {
-    if (saved_ >= 0) {
-      dup2(saved_, STDIN_FILENO);
-      close(saved_);
-    }
-  }
-  StdinFromNull(const StdinFromNull&) = delete;
-  StdinFromNull& operator=(const StdinFromNull&) = delete;
-
- private:
-  int saved_;
-};
 
 // Runs body in batch mode and returns what it printed.
 inline std::string captured(const std::function<void()>& body) {

@@ -9,19 +9,14 @@
 #include <vector>
 
 #include "run_state.h"
+#include "test_support.h"
 
 namespace velkor {
 namespace {
 
-// Design matrix [1 | d] for one descriptor.
-std::vector<double> with_constant(const std::vector<double>& d) {
-  std::vector<double> design;
-  for (double v : d) {
-    design.push_back(1.0);
-    design.push_back(v);
-  }
-  return design;
-}
+using velkor_test::StdinFromNull;
+
+using velkor_test::with_constant;
 
 // Design matrix [1 | a | b] for two descriptors.
 std::vector<double> with_constant(const std::vector<double>& a, const std::vector<double>& b) {
@@ -33,29 +28,6 @@ std::vector<double> with_constant(const std::vector<double>& a, const std::vecto
 const std::vector<double> kLineX = {1, 2, 3, 4, 5};
 const std::vector<double> kLineY = {2, 4, 5, 4, 5};
 
-// The better-without-constant report waits for a key when standard input is a terminal;
-// the tests that reach it read from /dev/null instead, so a run from a shell does not stop.
-class StdinFromNull {
- public:
-  StdinFromNull() : saved_(dup(STDIN_FILENO)) {
-    const int null_fd = open("/dev/null", O_RDONLY);
-    if (null_fd >= 0) {
-      dup2(null_fd, STDIN_FILENO);
-      close(null_fd);
-    }
-  }
-  ~StdinFromNull() {
-    if (saved_ >= 0) {
-      dup2(saved_, STDIN_FILENO);
-      close(saved_);
-    }
-  }
-  StdinFromNull(const StdinFromNull&) = delete;
-  StdinFromNull& operator=(const StdinFromNull&) = delete;
-
- private:
-  int saved_;
-};
 
 class Validation : public testing::Test {
  protected:
