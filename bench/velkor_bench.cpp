@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -128,21 +129,39 @@ struct Settings {
   std::string scratch;
 };
 
-// Seconds per engine candidate seen so far, per shape and strategy, for the estimates.
+// Seconds per candidate seen so far, per shape and strategy, for the estimates: engine alone
+// (per candidate and (k + 1)^2) and screened (per candidate).
 struct Rate {
   double seconds = 0.0;
   double candidates = 0.0;
+  double screened_per_candidate = 0.0;
 };
 
 bool all_identical = true;
+bool all_compared = true;
 
 void bench_row(const Settings& s, const char* shape, const char* strategy, int k, double max,
                double count, Rate& rate, const std::function<void()>& search) {
   const std::string off_path = s.scratch + "/engine.txt";
   const std::string on_path = s.scratch + "/screened.txt";
+  char max_text[16];
+  std::snprintf(max_text, sizeof max_text, "%.2f", max);
+  const double screened_estimate = rate.screened_per_candidate * count * 1.5;
+  if (screened_estimate > s.budget) {
+    std::printf("%-8s %2d %5s %-8s %12.0f   skipped (screened alone ~%.0f s)\n", shape, k,
+                max < 0 ? "-" : max_text, strategy, count, screened_estimate);
+    std::fflush(stdout);
+    return;
+  }
   velkor::set_screening(true);
-  const double on = timed_into(on_path, search);
+  // A short screened run is the most disturbed by other work on the machine: the best of
+  // three is taken.
+  double on = timed_into(on_path, search);
   const long engine_fits = velkor::last_engine_fits();
+  for (int again = 0; again < 2 && on < 5.0; ++again) {
+    on = std::min(on, timed_into(on_path, search));
+  }
+  rate.screened_per_candidate = on / count;
   // An engine candidate of k descriptors costs about (k + 1)^2 of the unit measured so far.
   const double unit = rate.candidates > 0 ? rate.seconds / rate.candidates : 0.0;
   const double estimate = unit * count * (k + 1) * (k + 1);
@@ -154,8 +173,6 @@ void bench_row(const Settings& s, const char* shape, const char* strategy, int k
     rate.seconds += off;
     rate.candidates += count * (k + 1) * (k + 1);
   }
-  char max_text[16];
-  std::snprintf(max_text, sizeof max_text, "%.2f", max);
   std::printf("%-8s %2d %5s %-8s %12.0f ", shape, k, max < 0 ? "-" : max_text, strategy, count);
   if (off >= 0) {
     const bool same = read_all(off_path) == read_all(on_path);
@@ -165,6 +182,7 @@ void bench_row(const Settings& s, const char* shape, const char* strategy, int k
   } else {
     std::printf("%10s %10.3f %8s %12.3g %9ld  not compared (engine alone ~%.0f s)\n", "-", on,
                 "-", count / on, engine_fits, estimate);
+    all_compared = false;
   }
   std::fflush(stdout);
 }
@@ -173,7 +191,7 @@ void bench_shape(const Settings& s, const char* shape, int m, int n, unsigned lo
   const DataSet d = make_table(m, n, seed);
   std::vector<double> noise = d.x;
   velkor::randomize_descriptors(noise.data(), m, n);  // seeded by VELKOR_SEED
-  Rate heavy_rate, random_rate, chance_rate, genetic_rate;
+  Rate heavy_rate, heavy_free_rate, random_rate, chance_rate, genetic_rate;
   if (!s.only_shape.empty() && s.only_shape != shape) return;
   const int last_k = s.quick ? 4 : 6;
   for (int k = 3; k <= last_k; ++k) {
@@ -181,11 +199,13 @@ void bench_shape(const Settings& s, const char* shape, int m, int n, unsigned lo
     const double all = std::pow(10.0, velkor::comb(n, k));
     const double combinations = std::round(all);
     const double draws = std::floor(all) + 1;
-    for (double max : {0.8, 1.01}) {
-      bench_row(s, shape, "heavy", k, max, combinations, heavy_rate, [&] {
-        velkor::heavy(d.names, d.x.data(), d.y.data(), m, n, k, max);
-      });
-    }
+    bench_row(s, shape, "heavy", k, 0.8, combinations, heavy_rate, [&] {
+      velkor::heavy(d.names, d.x.data(), d.y.data(), m, n, k, 0.8);
+    });
+    // No effective inter-correlation limit: only r2 can rule candidates out.
+    bench_row(s, shape, "heavy", k, 1.01, combinations, heavy_free_rate, [&] {
+      velkor::heavy(d.names, d.x.data(), d.y.data(), m, n, k, 1.01);
+    });
     bench_row(s, shape, "random", k, -1.0, combinations, random_rate, [&] {
       velkor::nahoda_search(d.names, noise.data(), d.y.data(), m, n, k);
     });

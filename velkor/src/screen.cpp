@@ -65,7 +65,6 @@ void CandidateScreen::prepare(const double* x, const double* y, int m, int n, in
     lower_.assign(cells(k, k), 0.0);
     scaled_.assign(cells(k, k), 0.0);
     inv_d_.assign(cells(k, 1), 0.0);
-    inv_lower_.assign(cells(k, k), 0.0);
     w_y_.assign(cells(k, 1), 0.0);
     w_mean_.assign(cells(k, 1), 0.0);
     r2_.assign(cells(k, 1), 0.0);
@@ -80,9 +79,11 @@ void CandidateScreen::prepare(const double* x, const double* y, int m, int n, in
     sweep_l_.assign(cells(k - 1, n), 0.0);
     sweep_bound_.assign(cells(n, 1), 0.0);
     sweep_r_max_.assign(cells(n, 1), 0.0);
-    sweep_d_.assign(cells(n, 1), 0.0);
-    sweep_wy_.assign(cells(n, 1), 0.0);
-    sweep_wm_.assign(cells(n, 1), 0.0);
+    base_d_.assign(cells(n, 1), 0.0);
+    base_wy_.assign(cells(n, 1), 0.0);
+    base_wm_.assign(cells(n, 1), 0.0);
+    base_r_max_.assign(cells(n, 1), 0.0);
+    base_ready_ = false;
     sweep_ready_ = false;
     prefix_uses_ = 0;
     sweeping_ = false;
@@ -166,8 +167,8 @@ void CandidateScreen::prepare(const double* x, const double* y, int m, int n, in
 }
 
 // Level p holds the first p + 1 descriptors of the candidate, built on level p - 1: one more
-// row of L, of L^-1 and of the forward substitutions, and the running sums that give r2 and the
-// trace. One division per level and no square root.
+// row of L and of the forward substitutions, the running sum that gives r2 and the bounds on
+// the traces. One division per level and no square root.
 void CandidateScreen::set_level(int p, int column) {
   level_col_[p] = column;
   const int k = k_;
@@ -209,21 +210,14 @@ void CandidateScreen::set_level(int p, int column) {
   inv_d_[p] = inv_d;
   w_y_[p] = wy;
   w_mean_[p] = wm;
-  // Row p of L^-1; its squares over d add to the diagonal of the inverse correlation matrix,
-  // each weighted by its column's sum of x^2 over the centred sum of squares.
-  double* inv_row = &inv_lower_[cells(p, k)];
-  double weighted = raw_over_centred_[column];
-  double plain = 1.0;
-  for (int j = 0; j < p; ++j) {
-    double s = 0.0;
-    for (int i = j; i < p; ++i) s += row[i] * inv_lower_[cells(i, k) + j];
-    inv_row[j] = -s;
-    weighted += raw_over_centred_[level_col_[j]] * s * s;
-    plain += s * s;
-  }
-  inv_row[p] = 1.0;
-  plain_trace_[p] = (p > 0 ? plain_trace_[p - 1] : 0.0) + plain * inv_d;
-  weight_max_[p] = std::max(p > 0 ? weight_max_[p - 1] : 0.0, raw_over_centred_[column]);
+  // The traces grow by bounds, not by row p of L^-1 (see build_sweep): the squares of
+  // u = R^-1 r, weighted or not, are at most max w (or 1) * trace(R^-1) * (1 - d).
+  const double before_plain = p > 0 ? plain_trace_[p - 1] : 0.0;
+  const double before_weight = p > 0 ? weight_max_[p - 1] : 0.0;
+  const double spread = 1.0 - d;
+  plain_trace_[p] = before_plain + (1.0 + before_plain * spread) * inv_d;
+  weight_max_[p] = std::max(before_weight, raw_over_centred_[column]);
+  const double weighted = raw_over_centred_[column] + before_weight * before_plain * spread;
   const double before_r2 = p > 0 ? r2_[p - 1] : 0.0;
   // Level 0 starts the trace with the constant's own 1.
   const double before_trace = p > 0 ? trace_[p - 1] : 1.0;
@@ -268,6 +262,7 @@ bool CandidateScreen::rules_out(const int* selected, double kor, bool limit_corr
   int p = 0;
   while (p < k - 1 && level_col_[p] == selected[p] - 1) ++p;
   const int column = selected[k - 1] - 1;
+  if (p < k - 2) base_ready_ = false;
   if (p < k - 1) {
     // New first k - 1 descriptors. When earlier ones served several candidates each, this
     // search runs the last descriptor through many columns: sweep them all at once.
@@ -308,16 +303,16 @@ bool CandidateScreen::decide(bool safe, double r2_bound, double r_max, double ko
   return r2_screen_ && r2_bound < kor;
 }
 
-// The last level of set_level for all columns from `from` at once, column by column in the
-// innermost loops so that they run over contiguous rows.
-void CandidateScreen::build_sweep(int from) {
+// The rows of the first k - 2 descriptors against every column from `from` on, and their
+// partial sums: they serve every descriptor k - 1 that follows them.
+void CandidateScreen::build_base(int from) {
   const int k = k_;
   const int n = n_;
-  const int p = k - 1;
+  const int q = k - 2;  // levels in the base
   const int count = n - from;
-  sweep_from_ = from;
-  sweep_ready_ = true;
-  for (int i = 0; i < p; ++i) {
+  base_from_ = from;
+  base_ready_ = true;
+  for (int i = 0; i < q; ++i) {
     const double* corr_row = corr_.data() + cells(level_col_[i], n) + from;
     const double* lower_row = &lower_[cells(i, k)];
     double* h = sweep_h_.data() + cells(i, n) + from;
@@ -331,19 +326,17 @@ void CandidateScreen::build_sweep(int from) {
     const double inv_d = inv_d_[i];
     for (int a = 0; a < count; ++a) l[a] = h[a] * inv_d;
   }
-  const double before_r2 = r2_[p - 1];
-  const double before_trace = trace_[p - 1];
-  double* d = sweep_d_.data() + from;
-  double* wy = sweep_wy_.data() + from;
-  double* wm = sweep_wm_.data() + from;
-  double* r_max = sweep_r_max_.data() + from;
+  double* d = base_d_.data() + from;
+  double* wy = base_wy_.data() + from;
+  double* wm = base_wm_.data() + from;
+  double* r_max = base_r_max_.data() + from;
   for (int a = 0; a < count; ++a) {
     d[a] = 1.0;
     wy[a] = corr_y_[from + a];
     wm[a] = mean_z_[from + a];
-    r_max[a] = r_max_[p - 1];
+    r_max[a] = 0.0;
   }
-  for (int i = 0; i < p; ++i) {
+  for (int i = 0; i < q; ++i) {
     const double* l = sweep_l_.data() + cells(i, n) + from;
     const double* h = sweep_h_.data() + cells(i, n) + from;
     const double* pair = pair_abs_.data() + cells(level_col_[i], n) + from;
@@ -356,21 +349,76 @@ void CandidateScreen::build_sweep(int from) {
       r_max[a] = pair[a] > r_max[a] ? pair[a] : r_max[a];  // a NaN pair is passed over
     }
   }
-  // Instead of row p of L^-1, a bound on its weighted squares: they are the squares of
-  // u = R^-1 r (R the correlation matrix of the first k - 1 descriptors, r their correlations
-  // with the last one), and sum w_j u_j^2 <= max w * lambda_max(R^-1) * r' R^-1 r
-  // <= max w * trace(R^-1) * (1 - d). The trace G only grows by it, so the proof holds.
+}
+
+// The last level of set_level for all columns from `from` at once, in loops over contiguous
+// rows: the base of the first k - 2 descriptors plus the row of descriptor k - 1.
+void CandidateScreen::build_sweep(int from) {
+  const int k = k_;
+  const int n = n_;
+  const int p = k - 1;
+  if (!base_ready_ || from < base_from_) build_base(from);
+  const int count = n - from;
+  sweep_from_ = from;
+  sweep_ready_ = true;
+  const int i = p - 1;  // the level of descriptor k - 1
+  const double* corr_row = corr_.data() + cells(level_col_[i], n) + from;
+  const double* lower_row = &lower_[cells(i, k)];
+  double* h = sweep_h_.data() + cells(i, n) + from;
+  for (int a = 0; a < count; ++a) h[a] = corr_row[a];
+  for (int j = 0; j < i; ++j) {
+    const double lij = lower_row[j];
+    const double* hj = sweep_h_.data() + cells(j, n) + from;
+    for (int a = 0; a < count; ++a) h[a] -= lij * hj[a];
+  }
+  const double inv_di = inv_d_[i];
+  const double wyi = w_y_[i];
+  const double wmi = w_mean_[i];
+  const double* pair = pair_abs_.data() + cells(level_col_[i], n) + from;
+  const double* base_d = base_d_.data() + from;
+  const double* base_wy = base_wy_.data() + from;
+  const double* base_wm = base_wm_.data() + from;
+  const double* base_r_max = base_r_max_.data() + from;
+  const double prefix_r_max = r_max_[p - 1];
+  const double before_r2 = r2_[p - 1];
+  const double before_trace = trace_[p - 1];
+  // Adding a descriptor adds (w + sum_j w_j u_j^2 + v^2) / d to G, with u = R^-1 r (R the
+  // correlation matrix of the earlier descriptors, r their correlations with the new one).
+  // Instead of u itself a bound is added: sum w_j u_j^2 <= max w * lambda_max(R^-1) * r' R^-1 r
+  // <= max w * trace(R^-1) * (1 - d), with trace(R^-1) itself bounded the same way. G only
+  // grows by it, so the proof holds with the bound in its place.
   const double spread = weight_max_[p - 1] * plain_trace_[p - 1];
   double* bound = sweep_bound_.data() + from;
+  double* r_max = sweep_r_max_.data() + from;
   for (int a = 0; a < count; ++a) {
-    const double inv_d = 1.0 / d[a];
-    const double weighted = raw_over_centred_[from + a] + spread * (1.0 - d[a]);
-    const double trace = before_trace + (wm[a] * wm[a] + weighted) * inv_d;
-    const double r2 = before_r2 + wy[a] * wy[a] * inv_d;
+    const double l = h[a] * inv_di;
+    const double d = base_d[a] - l * h[a];
+    const double wy = base_wy[a] - l * wyi;
+    const double wm = base_wm[a] - l * wmi;
+    double top = base_r_max[a] > prefix_r_max ? base_r_max[a] : prefix_r_max;
+    top = pair[a] > top ? pair[a] : top;  // a NaN pair is passed over
+    r_max[a] = top;
+    const double inv_d = 1.0 / d;
+    const double weighted = raw_over_centred_[from + a] + spread * (1.0 - d);
+    const double trace = before_trace + (wm * wm + weighted) * inv_d;
+    const double r2 = before_r2 + wy * wy * inv_d;
     // A pivot this small means a (nearly) dependent column: the screen proves nothing.
-    const bool safe = d[a] > 1e-14 && trace < g_limit_ && !unusable_[from + a];
+    const bool safe = d > 1e-14 && trace < g_limit_ && !unusable_[from + a];
     bound[a] = safe ? r2 + (margin_base_ + margin_slope_ * trace) : NAN;
   }
+}
+
+bool CandidateScreen::rules_out_next_last(const int* selected, double kor,
+                                          bool limit_correlation, double max) {
+  const int column = selected[k_ - 1] - 1;
+  if (!active_ || !sweep_ready_ || column < sweep_from_) {
+    return rules_out(selected, kor, limit_correlation, max);
+  }
+  const double bound = sweep_bound_[column];
+  const bool out =
+      decide(!std::isnan(bound), bound, sweep_r_max_[column], kor, limit_correlation, max);
+  if (!out) ++engine_fits_;
+  return out;
 }
 
 void CandidateScreen::engine_result(const int* selected, bool fit_ok) {

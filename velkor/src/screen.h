@@ -35,6 +35,11 @@ class CandidateScreen {
   // with limit_correlation, the limit max). False: the engine must decide. No allocation.
   bool rules_out(const int* selected, double kor, bool limit_correlation, double max);
 
+  // The same for a candidate whose first k - 1 descriptors are those of the previous call,
+  // as in the exhaustive search while its last descriptor runs up.
+  bool rules_out_next_last(const int* selected, double kor, bool limit_correlation,
+                           double max);
+
   // Tells the screen what the engine found for the candidate it was last asked about: fit_ok
   // when the fit succeeded (then it printed nothing). The same candidate in the same order
   // gives the same engine result again, so it is ruled out when it comes up again.
@@ -71,12 +76,12 @@ class CandidateScreen {
   std::vector<double> lower_;       // k x k: L
   std::vector<double> scaled_;      // k x k: L[p][i] * d[i], the row before the division
   std::vector<double> inv_d_;       // 1 / d[p]
-  std::vector<double> inv_lower_;   // k x k: L^-1, also unit lower triangular
   std::vector<double> w_y_;         // L^-1 applied to corr_y_
   std::vector<double> w_mean_;      // L^-1 applied to mean_z_
   std::vector<double> r2_;          // r2 of the first p + 1 descriptors
-  std::vector<double> trace_;       // trace of the inverse of the scaled normal-equation matrix
-  std::vector<double> plain_trace_; // trace of the inverse correlation matrix
+  std::vector<double> trace_;       // bound on the trace of the inverse of the scaled
+                                    // normal-equation matrix
+  std::vector<double> plain_trace_; // bound on the trace of the inverse correlation matrix
   std::vector<double> weight_max_;  // largest sum of x^2 over centred sum of squares so far
   std::vector<double> r_max_;       // highest |r| among the first p + 1 descriptors
   std::vector<char> broken_;        // the first p + 1 descriptors prove nothing
@@ -95,9 +100,15 @@ class CandidateScreen {
   std::vector<double> sweep_l_;     // (k - 1) x n work rows
   std::vector<double> sweep_bound_; // per column: screened r2 plus margin; NaN: prove nothing
   std::vector<double> sweep_r_max_; // per column: highest |r| of the candidate
-  std::vector<double> sweep_d_;     // per column work values: the pivot,
-  std::vector<double> sweep_wy_;    // the forward substitutions,
-  std::vector<double> sweep_wm_;
+  // The part of the sweep that the first k - 2 descriptors fix, for columns from base_from_ on:
+  // the pivot, the two forward substitutions and the highest |r| so far, per column.
+  void build_base(int from);
+  bool base_ready_ = false;
+  int base_from_ = 0;
+  std::vector<double> base_d_;
+  std::vector<double> base_wy_;
+  std::vector<double> base_wm_;
+  std::vector<double> base_r_max_;
 
   std::vector<int> last_engine_;    // the candidate last handed to the engine
   bool last_engine_ok_ = false;

@@ -98,7 +98,9 @@ TEST(Chance, ReportsWhatAnIndependentReplayOfTheDrawsReports) {
       EXPECT_NEAR(got[i].r2, static_cast<double>(want[i].r2), 6e-7);
       EXPECT_EQ(got[i].counter, want[i].counter);
     }
-    if (c.k == 1) EXPECT_TRUE(draws == c.n + 1 || draws == c.n);
+    if (c.k == 1) {
+      EXPECT_TRUE(draws == c.n + 1 || draws == c.n);
+    }
   }
 }
 

@@ -105,8 +105,11 @@ int exhaustive_search(const NameList& name, const double* x, const double* y, in
   do {
     // While the last descriptor is below n, next_combination over 1 ... n only raises it by
     // one: that step is taken here directly, and next_combination makes the others.
-    for (;; ++*last) {
-      if (!screen.rules_out(selected.data(), kor, limit_correlation, max)) {
+    for (bool first = true;; ++*last, first = false) {
+      const bool ruled_out =
+          first ? screen.rules_out(selected.data(), kor, limit_correlation, max)
+                : screen.rules_out_next_last(selected.data(), kor, limit_correlation, max);
+      if (!ruled_out) {
         load_candidate(work, x, m, n, selected.data(), variables);
         double r2 = 0.0;
         bool fit_ok = false;
