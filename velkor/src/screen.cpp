@@ -244,11 +244,14 @@ void CandidateScreen::set_level(int p, int column) {
 //    least the least-squares one, so the engine's r2 can only lie above the exact r2 through
 //    the rounding of its own evaluation: the fitted values carry at most gamma_(k+1) |X||c|,
 //    bounded by (k + 1) u sqrt((k + 1) G) |y|, and the two sums of squares gamma_m each. This
-//    screen's r2 (y' R^-1 y from the Cholesky factor, data in long double) is off from the
+//    screen's r2 (r_y' R^-1 r_y from the L D L' factors, data in long double) is off from the
 //    exact one by at most (k + 1)(m + k + 5) u (1 + |R^-1 r_y|^2), and |R^-1 r_y|^2 <= G. The
-//    margin adds the two, with Y = sum y^2 / sum (y - mean)^2; a candidate is ruled out only
-//    when its screened r2 plus the margin stays below kor. Near ties and ill-conditioned
-//    subsets get no skip: their margin is large or their G is over the limit.
+//    margin adds the two, with Y = sum y^2 / sum (y - mean)^2 and 2 sqrt(a b) <= a + b taking
+//    out the square root, times the safety factor; a candidate is ruled out only when its
+//    screened r2 plus the margin stays below kor. Near ties and ill-conditioned subsets get
+//    no skip: their margin is large or their G is over the limit. The G used is an upper
+//    bound of the trace (see build_sweep), which only widens the margin and tightens the
+//    limit.
 //
 // 3. The highest inter-correlation is compared exactly: it is the engine's own number.
 bool CandidateScreen::rules_out(const int* selected, double kor, bool limit_correlation,

@@ -119,6 +119,39 @@ TEST(Screen, NonFiniteValuesGoToTheEngine) {
   expect_same_reports_all_searches(d, {1.01});
 }
 
+// Real tables read where they lie: phenet has more descriptors than compounds and exact linear
+// dependencies among them, aquatictox identical column pairs and rank 210 of 221.
+TEST(Screen, SameReportsOnRealDataSets) {
+  struct Shared {
+    const char* name;
+    int m, n, last_k;
+  };
+  const Shared sets[] = {{"phenet", 22, 110, 3}, {"aquatictox", 322, 220, 2}};
+  for (const Shared& set : sets) {
+    SCOPED_TRACE(set.name);
+    DataSet d;
+    const std::string path =
+        std::string(QSAR_SHARED_DATA) + "/qsar/" + set.name + "/" + set.name + ".txt";
+    if (!velkor_test::load_shared(path, set.m, set.n, d)) {
+      GTEST_SKIP() << "shared data set not found: " << path;
+    }
+    for (int k = 1; k <= set.last_k; ++k) {
+      for (double max : {0.8, 0.95, 1.01}) {
+        SCOPED_TRACE(testing::Message() << "k=" << k << " max=" << max);
+        auto h = both_ways([&] { heavy(d.names, d.x.data(), d.y.data(), d.m, d.n, k, max); });
+        EXPECT_EQ(h.first, h.second) << "heavy";
+        EXPECT_FALSE(h.first.empty());
+        if (k == set.last_k) continue;  // the random draws are checked on the smaller sizes
+        auto c = both_ways([&] { chance(d.names, d.x.data(), d.y.data(), d.m, d.n, k, max); });
+        EXPECT_EQ(c.first, c.second) << "chance";
+        auto g = both_ways(
+            [&] { genetic_run(d.names, d.x.data(), d.y.data(), d.m, d.n, k, max, 0, 50.0); });
+        EXPECT_EQ(g.first, g.second) << "genetic";
+      }
+    }
+  }
+}
+
 TEST(Screen, RulesOutMostCandidatesOfOrdinaryData) {
   const DataSet d = velkor_test::make_data(31, 15, 5600);
   CandidateScreen screen;
