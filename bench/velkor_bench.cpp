@@ -84,8 +84,8 @@ DataSet make_table(int m, int n, unsigned long long seed) {
     double v = 0.5 * rnd.normal();
     for (int t = 0; t < 4; ++t) {
       const int j = (t * 13 + 2) % n;
-      v += (t % 2 ? -0.8 : 1.1) * (d.x[static_cast<std::size_t>(i) * n + j] -
-                                   d.x[static_cast<std::size_t>(j)]) /
+      v += (t % 2 ? -0.8 : 1.1) *
+           (d.x[static_cast<std::size_t>(i) * n + j] - d.x[static_cast<std::size_t>(j)]) /
            (1.0 + std::fabs(d.x[static_cast<std::size_t>(j)]));
     }
     d.y[i] = std::round(v * 1000.0) / 1000.0;
@@ -177,11 +177,11 @@ void bench_row(const Settings& s, const char* shape, const char* strategy, int k
   if (off >= 0) {
     const bool same = read_all(off_path) == read_all(on_path);
     all_identical = all_identical && same;
-    std::printf("%10.3f %10.3f %8.1f %12.3g %9ld  %s\n", off, on, off / on, count / on,
-                engine_fits, same ? "identical" : "DIFFERENT");
+    std::printf("%10.3f %10.3f %8.1f %12.3g %9ld  %s\n", off, on, off / on, count / on, engine_fits,
+                same ? "identical" : "DIFFERENT");
   } else {
-    std::printf("%10s %10.3f %8s %12.3g %9ld  not compared (engine alone ~%.0f s)\n", "-", on,
-                "-", count / on, engine_fits, estimate);
+    std::printf("%10s %10.3f %8s %12.3g %9ld  not compared (engine alone ~%.0f s)\n", "-", on, "-",
+                count / on, engine_fits, estimate);
     all_compared = false;
   }
   std::fflush(stdout);
@@ -199,19 +199,15 @@ void bench_shape(const Settings& s, const char* shape, int m, int n, unsigned lo
     const double all = std::pow(10.0, velkor::comb(n, k));
     const double combinations = std::round(all);
     const double draws = std::floor(all) + 1;
-    bench_row(s, shape, "heavy", k, 0.8, combinations, heavy_rate, [&] {
-      velkor::heavy(d.names, d.x.data(), d.y.data(), m, n, k, 0.8);
-    });
+    bench_row(s, shape, "heavy", k, 0.8, combinations, heavy_rate,
+              [&] { velkor::heavy(d.names, d.x.data(), d.y.data(), m, n, k, 0.8); });
     // No effective inter-correlation limit: only r2 can rule candidates out.
-    bench_row(s, shape, "heavy", k, 1.01, combinations, heavy_free_rate, [&] {
-      velkor::heavy(d.names, d.x.data(), d.y.data(), m, n, k, 1.01);
-    });
-    bench_row(s, shape, "random", k, -1.0, combinations, random_rate, [&] {
-      velkor::nahoda_search(d.names, noise.data(), d.y.data(), m, n, k);
-    });
-    bench_row(s, shape, "chance", k, 0.8, draws, chance_rate, [&] {
-      velkor::chance(d.names, d.x.data(), d.y.data(), m, n, k, 0.8);
-    });
+    bench_row(s, shape, "heavy", k, 1.01, combinations, heavy_free_rate,
+              [&] { velkor::heavy(d.names, d.x.data(), d.y.data(), m, n, k, 1.01); });
+    bench_row(s, shape, "random", k, -1.0, combinations, random_rate,
+              [&] { velkor::nahoda_search(d.names, noise.data(), d.y.data(), m, n, k); });
+    bench_row(s, shape, "chance", k, 0.8, draws, chance_rate,
+              [&] { velkor::chance(d.names, d.x.data(), d.y.data(), m, n, k, 0.8); });
     bench_row(s, shape, "genetic", k, 0.8, draws, genetic_rate, [&] {
       velkor::genetic_run(d.names, d.x.data(), d.y.data(), m, n, k, 0.8, k / 2, 1000.0);
     });
@@ -232,8 +228,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--shape") == 0 && i + 1 < argc) {
       s.only_shape = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: velkor_bench [--budget SECONDS] [--quick] [--k K] "
-                           "[--shape 31x53|100x150]\n");
+      std::fprintf(stderr,
+                   "usage: velkor_bench [--budget SECONDS] [--quick] [--k K] "
+                   "[--shape 31x53|100x150]\n");
       return 2;
     }
   }
@@ -246,15 +243,14 @@ int main(int argc, char** argv) {
   setenv("VELKOR_SEED", "20240601", 1);  // the same draws in both runs of every search
   velkor::dofile = true;
   velkor::start_no = 1;
-  std::printf("%-8s %2s %5s %-8s %12s %10s %10s %8s %12s %9s  %s\n", "shape", "k", "max",
-              "search", "comb/draws", "engine s", "screen s", "ratio", "screened/s", "to engine",
-              "reports");
+  std::printf("%-8s %2s %5s %-8s %12s %10s %10s %8s %12s %9s  %s\n", "shape", "k", "max", "search",
+              "comb/draws", "engine s", "screen s", "ratio", "screened/s", "to engine", "reports");
   bench_shape(s, "31x53", 31, 53, 31053);
   bench_shape(s, "100x150", 100, 150, 100150);
   std::remove((s.scratch + "/engine.txt").c_str());
   std::remove((s.scratch + "/screened.txt").c_str());
   rmdir(s.scratch.c_str());
-  std::printf("%s\n", all_identical ? "All compared reports are byte-identical."
-                                    : "SOME REPORTS DIFFER.");
+  std::printf("%s\n",
+              all_identical ? "All compared reports are byte-identical." : "SOME REPORTS DIFFER.");
   return all_identical ? 0 : 1;
 }

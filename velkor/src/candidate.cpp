@@ -53,11 +53,11 @@ bool passes_report_test(CandidateWork& work, const double* y, int m, int k, doub
 }
 
 void report_candidate(const BlockStyle& style, const NameList& name, CandidateWork& work,
-                      const int* selected, int k, const double* y, int m, double r2,
-                      double ttest, double ftest) {
+                      const int* selected, int k, const double* y, int m, double r2, double ttest,
+                      double ftest) {
   for (int z = 0; z < k; ++z) work.model_cols[z] = selected[z] - 1;
-  print_model_block(style, name, work.model_cols.data(), k, work.design.data(), y, m,
-                    work.c.data(), work.errors.data(), r2, ttest, ftest);
+  print_model_block(style, name, work.model_cols.data(), k, work.design.data(), y, m, work.c.data(),
+                    work.errors.data(), r2, ttest, ftest);
 }
 
 }  // namespace velkor

@@ -11,11 +11,11 @@
 namespace velkor {
 
 struct CandidateWork {
-  std::vector<double> block;       // m x k: the candidate's X columns
-  std::vector<double> design;      // m x (k + 1): column 0 all 1.0, then the block
-  std::vector<double> c;           // k + 1 coefficients, constant first
-  std::vector<double> errors;      // k + 1 standard errors
-  std::vector<int> model_cols;     // k 0-based X columns, for the report
+  std::vector<double> block;    // m x k: the candidate's X columns
+  std::vector<double> design;   // m x (k + 1): column 0 all 1.0, then the block
+  std::vector<double> c;        // k + 1 coefficients, constant first
+  std::vector<double> errors;   // k + 1 standard errors
+  std::vector<int> model_cols;  // k 0-based X columns, for the report
 };
 
 // Allocates the arrays, the design matrix filled with 1.0 and the coefficients with zeros.
@@ -29,8 +29,7 @@ bool model_size_usable(int n, int variables);
 
 // Copies the X columns of the k descriptor numbers `selected`, in their order, into the
 // design matrix.
-void load_candidate(CandidateWork& work, const double* x, int m, int n, const int* selected,
-                    int k);
+void load_candidate(CandidateWork& work, const double* x, int m, int n, const int* selected, int k);
 
 // Fits the loaded candidate with zeroed coefficients and applies the report test: the fit
 // succeeds, its r2 is strictly above kor and, when limit_correlation, its highest
@@ -41,7 +40,7 @@ bool passes_report_test(CandidateWork& work, const double* y, int m, int k, doub
 
 // Prints the model report block of the loaded candidate (descriptor numbers `selected`).
 void report_candidate(const BlockStyle& style, const NameList& name, CandidateWork& work,
-                      const int* selected, int k, const double* y, int m, double r2,
-                      double ttest, double ftest);
+                      const int* selected, int k, const double* y, int m, double r2, double ttest,
+                      double ftest);
 
 }  // namespace velkor

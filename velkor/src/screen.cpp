@@ -122,8 +122,8 @@ void CandidateScreen::prepare(const double* x, const double* y, int m, int n, in
       unusable_[a] = !finite || !(ss > 0);
       if (unusable_[a]) continue;
       corr_y_[a] = y_centred > 0 ? static_cast<double>(sy / std::sqrt(ss * y_centred)) : 0.0;
-      mean_z_[a] = static_cast<double>(std::sqrt(static_cast<long double>(m)) * mean /
-                                       std::sqrt(ss));
+      mean_z_[a] =
+          static_cast<double>(std::sqrt(static_cast<long double>(m)) * mean / std::sqrt(ss));
       raw_over_centred_[a] = static_cast<double>(raw / ss);
     }
     for (int a = 0; a < n; ++a) {
@@ -157,9 +157,9 @@ void CandidateScreen::prepare(const double* x, const double* y, int m, int n, in
     // root out of the evaluation term.
     const double big_n = m + k + 5;
     margin_slope_ = kSafety * kUnit * (big_n * (k + 1) + (k + 1) * (k + 1));
-    margin_base_ = kSafety * kUnit *
-                   (big_n * (k + 1) + 2.0 * big_n * (1.0 + big_n * kUnit * y_ratio_) +
-                    (k + 1) * y_ratio_);
+    margin_base_ =
+        kSafety * kUnit *
+        (big_n * (k + 1) + 2.0 * big_n * (1.0 + big_n * kUnit * y_ratio_) + (k + 1) * y_ratio_);
   } catch (const std::bad_alloc&) {
     return;  // without the screen every candidate goes to the engine: the same reports
   }
@@ -284,8 +284,8 @@ bool CandidateScreen::rules_out(const int* selected, double kor, bool limit_corr
     if (sweep_ready_ && column >= sweep_from_) {
       level_col_[k - 1] = -1;  // the last level itself is not set
       const double bound = sweep_bound_[column];
-      const bool out = decide(!std::isnan(bound), bound, sweep_r_max_[column], kor,
-                              limit_correlation, max);
+      const bool out =
+          decide(!std::isnan(bound), bound, sweep_r_max_[column], kor, limit_correlation, max);
       if (!out) ++engine_fits_;
       return out;
     }
@@ -411,8 +411,8 @@ void CandidateScreen::build_sweep(int from) {
   }
 }
 
-bool CandidateScreen::rules_out_next_last(const int* selected, double kor,
-                                          bool limit_correlation, double max) {
+bool CandidateScreen::rules_out_next_last(const int* selected, double kor, bool limit_correlation,
+                                          double max) {
   const int column = selected[k_ - 1] - 1;
   if (!active_ || !sweep_ready_ || column < sweep_from_) {
     return rules_out(selected, kor, limit_correlation, max);

@@ -37,8 +37,7 @@ class CandidateScreen {
 
   // The same for a candidate whose first k - 1 descriptors are those of the previous call,
   // as in the exhaustive search while its last descriptor runs up.
-  bool rules_out_next_last(const int* selected, double kor, bool limit_correlation,
-                           double max);
+  bool rules_out_next_last(const int* selected, double kor, bool limit_correlation, double max);
 
   // Tells the screen what the engine found for the candidate it was last asked about: fit_ok
   // when the fit succeeded (then it printed nothing). The same candidate in the same order
@@ -63,29 +62,29 @@ class CandidateScreen {
   long engine_fits_ = 0;
 
   // Per descriptor column, from the data.
-  std::vector<double> corr_;      // n x n correlation matrix of the descriptors
-  std::vector<double> pair_abs_;  // n x n |paircorcoef(column a, column b)|, both orders
-  std::vector<double> corr_y_;    // correlation of each descriptor with the activity
-  std::vector<double> mean_z_;    // sqrt(m) * mean / sqrt(centred sum of squares)
+  std::vector<double> corr_;              // n x n correlation matrix of the descriptors
+  std::vector<double> pair_abs_;          // n x n |paircorcoef(column a, column b)|, both orders
+  std::vector<double> corr_y_;            // correlation of each descriptor with the activity
+  std::vector<double> mean_z_;            // sqrt(m) * mean / sqrt(centred sum of squares)
   std::vector<double> raw_over_centred_;  // sum of x^2 over the centred sum of squares
-  std::vector<char> unusable_;    // constant or non-finite column
+  std::vector<char> unusable_;            // constant or non-finite column
 
   // Per level p of the current candidate (its first p + 1 descriptors): the factorisation
   // L D L' (L unit lower triangular) of their correlation matrix, grown one row per level.
-  std::vector<int> level_col_;      // the 0-based column at level p, -1 when not set
-  std::vector<double> lower_;       // k x k: L
-  std::vector<double> scaled_;      // k x k: L[p][i] * d[i], the row before the division
-  std::vector<double> inv_d_;       // 1 / d[p]
-  std::vector<double> w_y_;         // L^-1 applied to corr_y_
-  std::vector<double> w_mean_;      // L^-1 applied to mean_z_
-  std::vector<double> r2_;          // r2 of the first p + 1 descriptors
-  std::vector<double> trace_;       // bound on the trace of the inverse of the scaled
-                                    // normal-equation matrix
-  std::vector<double> plain_trace_; // bound on the trace of the inverse correlation matrix
-  std::vector<double> weight_max_;  // largest sum of x^2 over centred sum of squares so far
-  std::vector<double> r_max_;       // highest |r| among the first p + 1 descriptors
-  std::vector<char> broken_;        // the first p + 1 descriptors prove nothing
-  double margin_base_ = 0.0;        // the r2 margin is margin_base_ + margin_slope_ * trace
+  std::vector<int> level_col_;       // the 0-based column at level p, -1 when not set
+  std::vector<double> lower_;        // k x k: L
+  std::vector<double> scaled_;       // k x k: L[p][i] * d[i], the row before the division
+  std::vector<double> inv_d_;        // 1 / d[p]
+  std::vector<double> w_y_;          // L^-1 applied to corr_y_
+  std::vector<double> w_mean_;       // L^-1 applied to mean_z_
+  std::vector<double> r2_;           // r2 of the first p + 1 descriptors
+  std::vector<double> trace_;        // bound on the trace of the inverse of the scaled
+                                     // normal-equation matrix
+  std::vector<double> plain_trace_;  // bound on the trace of the inverse correlation matrix
+  std::vector<double> weight_max_;   // largest sum of x^2 over centred sum of squares so far
+  std::vector<double> r_max_;        // highest |r| among the first p + 1 descriptors
+  std::vector<char> broken_;         // the first p + 1 descriptors prove nothing
+  double margin_base_ = 0.0;         // the r2 margin is margin_base_ + margin_slope_ * trace
   double margin_slope_ = 0.0;
 
   // The last level for every column from sweep_from_ on, with the first k - 1 levels fixed:
@@ -94,12 +93,12 @@ class CandidateScreen {
   void build_sweep(int from);
   bool sweep_ready_ = false;
   int sweep_from_ = 0;
-  int prefix_uses_ = 0;             // candidates seen since the first k - 1 levels changed
-  bool sweeping_ = false;           // some first k - 1 descriptors served several candidates
-  std::vector<double> sweep_h_;     // (k - 1) x n work rows
-  std::vector<double> sweep_l_;     // (k - 1) x n work rows
-  std::vector<double> sweep_bound_; // per column: screened r2 plus margin; NaN: prove nothing
-  std::vector<double> sweep_r_max_; // per column: highest |r| of the candidate
+  int prefix_uses_ = 0;              // candidates seen since the first k - 1 levels changed
+  bool sweeping_ = false;            // some first k - 1 descriptors served several candidates
+  std::vector<double> sweep_h_;      // (k - 1) x n work rows
+  std::vector<double> sweep_l_;      // (k - 1) x n work rows
+  std::vector<double> sweep_bound_;  // per column: screened r2 plus margin; NaN: prove nothing
+  std::vector<double> sweep_r_max_;  // per column: highest |r| of the candidate
   // The part of the sweep that the first k - 2 descriptors fix, for columns from base_from_ on:
   // the pivot, the two forward substitutions and the highest |r| so far, per column.
   void build_base(int from);
@@ -110,7 +109,7 @@ class CandidateScreen {
   std::vector<double> base_wm_;
   std::vector<double> base_r_max_;
 
-  std::vector<int> last_engine_;    // the candidate last handed to the engine
+  std::vector<int> last_engine_;  // the candidate last handed to the engine
   bool last_engine_ok_ = false;
 };
 

@@ -29,7 +29,7 @@ int nahoda_search(const NameList& name, const double* x, const double* y, int m,
 void randomize_descriptors(double* x, int m, int n);
 
 // The genetic algorithm's run after its two questions; keep must not be negative.
-int genetic_run(const NameList& name, const double* x, const double* y, int m, int n,
-                int variables, double max, int keep, double mutation);
+int genetic_run(const NameList& name, const double* x, const double* y, int m, int n, int variables,
+                double max, int keep, double mutation);
 
 }  // namespace velkor

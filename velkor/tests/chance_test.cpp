@@ -80,15 +80,14 @@ TEST(Chance, ReportsWhatAnIndependentReplayOfTheDrawsReports) {
     const char* seed;
   };
   const Case cases[] = {
-      {20, 8, 3, 0.9, "5"}, {20, 8, 2, 0.6, "6"}, {30, 9, 1, 0.8, "7"},
+      {20, 8, 3, 0.9, "5"},  {20, 8, 2, 0.6, "6"},   {30, 9, 1, 0.8, "7"},
       {15, 6, 4, 0.95, "8"}, {25, 12, 3, 0.8, "-9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.m << "x" << c.n << " k=" << c.k << " seed=" << c.seed);
     const DataSet d = velkor_test::make_data(c.m, c.n, 2000 + c.n + c.k);
     long draws = 0;
-    const std::vector<Expected> want =
-        simulate(d, c.k, c.max, *seed_from_text(c.seed), &draws);
+    const std::vector<Expected> want = simulate(d, c.k, c.max, *seed_from_text(c.seed), &draws);
     const std::vector<Block> got = parse_blocks(run_chance(d, c.k, c.max, c.seed));
     ASSERT_EQ(got.size(), want.size());
     ASSERT_FALSE(want.empty());

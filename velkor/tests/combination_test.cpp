@@ -18,11 +18,8 @@ struct StepCase {
 TEST(NextCombination, StepsFromOneToFiveTakenThree) {
   const std::vector<int> full{1, 2, 3, 4, 5};
   const StepCase cases[] = {
-      {{1, 2, 5}, {1, 3, 4}, true},
-      {{1, 4, 5}, {2, 3, 4}, true},
-      {{1, 2, 3}, {1, 2, 4}, true},
-      {{2, 4, 5}, {3, 4, 5}, true},
-      {{3, 4, 5}, {3, 4, 5}, false},  // the last one is left as it is
+      {{1, 2, 5}, {1, 3, 4}, true}, {{1, 4, 5}, {2, 3, 4}, true},  {{1, 2, 3}, {1, 2, 4}, true},
+      {{2, 4, 5}, {3, 4, 5}, true}, {{3, 4, 5}, {3, 4, 5}, false},  // the last one is left as it is
   };
   for (const StepCase& c : cases) {
     std::vector<int> comb = c.before;

@@ -26,8 +26,7 @@ std::string run_genetic(const DataSet& d, int variables, double max, int keep, d
   dofile = true;
   setenv("VELKOR_SEED", seed, 1);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(genetic_run(d.names, d.x.data(), d.y.data(), d.m, d.n, variables, max, keep,
-                        mutation),
+  EXPECT_EQ(genetic_run(d.names, d.x.data(), d.y.data(), d.m, d.n, variables, max, keep, mutation),
             0);
   std::string out = testing::internal::GetCapturedStdout();
   unsetenv("VELKOR_SEED");
@@ -166,8 +165,7 @@ TEST(Genetic, ReportsWhatAnIndependentReplayOfTheGenerationsReports) {
   };
   const Case cases[] = {
       {8, 3, 0, 0.9, 1000000.0, "21"},  // keep 0: every gene drawn anew, like chance
-      {8, 3, 1, 0.9, 1000000.0, "22"},
-      {8, 3, 2, 0.9, 7.0, "23"},
+      {8, 3, 1, 0.9, 1000000.0, "22"},  {8, 3, 2, 0.9, 7.0, "23"},
       {9, 3, 3, 0.9, 1000000.0, "24"},  // default keep: one chromosome until a mutation
       {9, 3, 5, 0.9, 10.0, "25"},       // keep above variables
       {7, 2, 1, 0.9, 1.0, "26"},        // every generation a mutation

@@ -88,12 +88,12 @@ TEST(Heavy, ReportsTheImprovingModelsOfAnIndependentExhaustiveSearch) {
     int start;
   };
   const Case cases[] = {
-      {20, 8, 3, 0.9, 1}, {20, 8, 3, 0.5, 1}, {20, 8, 2, 0.7, 3}, {15, 6, 4, 0.95, 1},
+      {20, 8, 3, 0.9, 1}, {20, 8, 3, 0.5, 1}, {20, 8, 2, 0.7, 3},  {15, 6, 4, 0.95, 1},
       {30, 9, 1, 0.8, 1}, {25, 7, 3, 0.8, 3}, {40, 10, 5, 0.8, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.m << "x" << c.n << " k=" << c.k << " max=" << c.max
-                                    << " start=" << c.start);
+    SCOPED_TRACE(testing::Message()
+                 << c.m << "x" << c.n << " k=" << c.k << " max=" << c.max << " start=" << c.start);
     const DataSet d = velkor_test::make_data(c.m, c.n, 1000 + c.n * 7 + c.k);
     int result = -9;
     const std::string out = run_heavy(d, c.k, c.max, c.start, &result);
@@ -214,8 +214,7 @@ TEST(Heavy, BatchReportsFollowEachOtherWithAnEmptyLine) {
   EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
 }
 
-std::string run_dialogue(const DataSet& d, int variables, const std::string& answers,
-                         int* result) {
+std::string run_dialogue(const DataSet& d, int variables, const std::string& answers, int* result) {
   dofile = false;
   start_no = 1;
   velkor_test::ScriptedStdin input(answers);

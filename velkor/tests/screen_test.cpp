@@ -84,8 +84,8 @@ TEST(Screen, SameReportsWithNearlyDependentColumnsAndNearTies) {
   std::vector<std::vector<double>> cols;
   for (int j = 0; j < 4; ++j) cols.push_back(column(base, j));
   std::vector<double> nudged = cols[0], tiny = cols[1], shifted = cols[2];
-  nudged[3] += 1e-9;   // r2 of D1 and D5 tie to about 1e-10
-  tiny[5] += 1e-13;    // nearly a copy of D2
+  nudged[3] += 1e-9;                             // r2 of D1 and D5 tie to about 1e-10
+  tiny[5] += 1e-13;                              // nearly a copy of D2
   for (double& v : shifted) v = v * 1e-3 + 1e6;  // large mean against its spread
   cols.push_back(nudged);
   cols.push_back(tiny);

@@ -86,8 +86,8 @@ double ask_mutation() {
 
 }  // namespace
 
-int genetic_run(const NameList& name, const double* x, const double* y, int m, int n,
-                int variables, double max, int keep, double mutation) {
+int genetic_run(const NameList& name, const double* x, const double* y, int m, int n, int variables,
+                double max, int keep, double mutation) {
   if (!model_size_usable(n, variables)) return -1;
   const double combinations = std::pow(10.0, comb(n, variables));
   const double ttest = tcrit(m - variables - 1, 0.95);

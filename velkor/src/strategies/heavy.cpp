@@ -32,9 +32,9 @@ void print_estimate(int n, int variables) {
 }
 
 void print_last_start(int start, int n, int variables) {
-  std::printf("\nThe combinations can not start at descriptor %i: with %i descriptors taken %i "
-              "at a time the start must lie in 1 ... %i.\n",
-              start, n, variables, n - variables + 1);
+  std::printf(
+      "\nThe combinations can not start at descriptor %i: with %i descriptors taken %i at a time the start must lie in 1 ... %i.\n",
+      start, n, variables, n - variables + 1);
 }
 
 // The start question. Answers outside 1 ... n give the default 1; a start that would leave too
@@ -118,8 +118,7 @@ int exhaustive_search(const NameList& name, const double* x, const double* y, in
         screen.engine_result(selected.data(), fit_ok);
         if (passed) {
           kor = r2;
-          report_candidate(style, name, work, selected.data(), variables, y, m, r2, ttest,
-                           ftest);
+          report_candidate(style, name, work, selected.data(), variables, y, m, r2, ttest, ftest);
           std::printf("\n");
         }
       }

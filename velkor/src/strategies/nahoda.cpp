@@ -28,8 +28,8 @@ void refuse_saving() {
 
 // The save question, asked in both modes. 0, or -1 after a memory shortage.
 int offer_saving(const NameList& name, const double* x, const double* y, int m, int n) {
-  std::printf("\n\nDo you want to print out the randomized input ?\n[Yes = y][No = n][Defaul = "
-              "n]\n\nYour choice: ");
+  std::printf(
+      "\n\nDo you want to print out the randomized input ?\n[Yes = y][No = n][Defaul = n]\n\nYour choice: ");
   discard_pending_input();
   const int answer = read_char();
   if (answer != 'y' && answer != 'Y') return 0;
