@@ -45,13 +45,19 @@ CandidateScreen::~CandidateScreen() { engine_fits_of_last_search = engine_fits_;
 // Everything is measured on the centred data in long double, once per search. The pairwise
 // |r| are the engine's own paircorcoef values, taken in both argument orders, so the highest
 // inter-correlation of a candidate is the very number the engine's incorrel would find.
-void CandidateScreen::prepare(const double* x, const double* y, int m, int n, int k) {
+void CandidateScreen::prepare(const double* x, const double* y, int m, int n, int k,
+                              double candidates) {
   active_ = false;
   engine_fits_ = 0;
   m_ = m;
   n_ = n;
   k_ = k;
   if (!screening_switch || k < 1 || n < k || m < k + 3) return;
+  // The precomputation costs about 16 n^2 m operations, an engine fit about 4 (k + 1)^2 m: a
+  // short search on a large table (a model of one descriptor out of hundreds) runs faster on
+  // the engine alone. Small tables always get the screen.
+  const double table = static_cast<double>(n) * n * m;
+  if (table > 1e6 && candidates * (k + 1) * (k + 1) < 4.0 * n * n) return;
   try {
     std::vector<double> columns(cells(n, m));
     std::vector<long double> centred(cells(n, m));

@@ -25,10 +25,11 @@ class CandidateScreen {
   ~CandidateScreen();
 
   // Precomputes, once per search, what the screen needs for models of k descriptors out of the
-  // m x n X matrix. The screen stays inactive (every candidate goes to the engine) when it is
-  // switched off, memory is short, or the data leave nothing to prove (k + 3 > m, non-finite
-  // activities). Allocates; call it before the search loop.
-  void prepare(const double* x, const double* y, int m, int n, int k);
+  // m x n X matrix, for a search of about `candidates` candidates. The screen stays inactive
+  // (every candidate goes to the engine) when it is switched off, memory is short, the data
+  // leave nothing to prove (k + 3 > m, non-finite activities), or the search is too short to
+  // pay for the precomputation. Allocates; call it before the search loop.
+  void prepare(const double* x, const double* y, int m, int n, int k, double candidates);
 
   // True when the candidate (k descriptor numbers counted from 1, in model order) certainly
   // fits without failing and certainly fails the report test against the best r2 `kor` (and,

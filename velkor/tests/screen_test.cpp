@@ -155,7 +155,7 @@ TEST(Screen, SameReportsOnRealDataSets) {
 TEST(Screen, RulesOutMostCandidatesOfOrdinaryData) {
   const DataSet d = velkor_test::make_data(31, 15, 5600);
   CandidateScreen screen;
-  screen.prepare(d.x.data(), d.y.data(), d.m, d.n, 3);
+  screen.prepare(d.x.data(), d.y.data(), d.m, d.n, 3, 455.0);
   ASSERT_TRUE(screen.active());
   // Against a best r2 of 1 every well-conditioned candidate is ruled out; against 0 none is
   // unless the correlation limit refuses it.
@@ -179,7 +179,7 @@ TEST(Screen, OffMeansEveryCandidateGoesToTheEngine) {
   const DataSet d = velkor_test::make_data(31, 6, 5700);
   set_screening(false);
   CandidateScreen screen;
-  screen.prepare(d.x.data(), d.y.data(), d.m, d.n, 2);
+  screen.prepare(d.x.data(), d.y.data(), d.m, d.n, 2, 15.0);
   set_screening(true);
   EXPECT_FALSE(screen.active());
   const int selected[] = {1, 2};

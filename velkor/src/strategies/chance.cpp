@@ -54,7 +54,7 @@ int chance(const NameList& name, const double* x, const double* y, int m, int n,
   }
   const BlockStyle style{kChanceTitle};
   CandidateScreen screen;
-  screen.prepare(x, y, m, n, variables);
+  screen.prepare(x, y, m, n, variables, combinations);
   seed_random();
   double count = 0.0;
   double kor = 0.0;

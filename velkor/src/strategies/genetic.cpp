@@ -104,7 +104,7 @@ int genetic_run(const NameList& name, const double* x, const double* y, int m, i
   BlockStyle style{kGeneticTitle};
   style.exponent = true;
   CandidateScreen screen;
-  screen.prepare(x, y, m, n, variables);
+  screen.prepare(x, y, m, n, variables, combinations);
   seed_random();
   draw_slots(selected.data(), 0, variables, n);
   bool mutate = false;

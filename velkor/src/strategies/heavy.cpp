@@ -99,7 +99,7 @@ int exhaustive_search(const NameList& name, const double* x, const double* y, in
   for (int i = 0; i < variables; ++i) selected[i] = start + i;
   for (int d = 0; d < n; ++d) descriptors[d] = d + 1;
   CandidateScreen screen;
-  screen.prepare(x, y, m, n, variables);
+  screen.prepare(x, y, m, n, variables, std::pow(10.0, comb(n - start + 1, variables)));
   double kor = 0.0;
   int* last = &selected[static_cast<std::size_t>(variables) - 1];
   do {
