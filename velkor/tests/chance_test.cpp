@@ -7,6 +7,7 @@
 
 #include "critical_values.h"
 #include "random.h"
+#include "run_program.h"
 #include "run_state.h"
 #include "search_support.h"
 #include "strategies.h"
@@ -135,6 +136,35 @@ TEST(Chance, EveryReportEndsWithItsCounterLine) {
   EXPECT_EQ(velkor_test::count_of(out, "\n\nCounter: "), blocks);
   EXPECT_EQ(out.compare(0, title.size(), title), 0);
   EXPECT_EQ(out.back(), '\n');
+}
+
+// The built program in batch mode: "n", "g" and "r" runs repeat exactly under the same
+// VELKOR_SEED and differ under another one.
+TEST(Chance, BatchRunsOfTheRandomSearchesRepeatWithTheSameSeed) {
+  struct Letter {
+    char letter;
+    const char* answers;  // the genetic and random algorithms ask in batch mode too
+  };
+  const Letter letters[] = {{'n', nullptr}, {'g', "1\n20\n"}, {'r', "n\n"}};
+  const std::string data = velkor_test::read_file(std::string(VELKOR_EXAMPLES) + "/phenols.txt");
+  const std::string section = data.substr(data.find("X "));
+  for (const Letter& l : letters) {
+    SCOPED_TRACE(l.letter);
+    const std::string dir = velkor_test::scratch_dir(std::string("s2_seed_") + l.letter);
+    velkor_test::write_file(dir + "/set.txt",
+                            std::string("16\n6") + l.letter + "\n0.9\n2\n0\n0.8\n1\n" + section);
+    auto report = [&](const char* seed) {
+      setenv("VELKOR_SEED", seed, 1);
+      const velkor_test::Outcome run = velkor_test::run_velkor(dir, {"-f", "set.txt"}, l.answers);
+      unsetenv("VELKOR_SEED");
+      EXPECT_EQ(run.status, 0);
+      return velkor_test::read_file(dir + "/set.vkr");
+    };
+    const std::string first = report("31337");
+    EXPECT_NE(first.find("Computations ended normally"), std::string::npos);
+    EXPECT_EQ(report("31337"), first);
+    EXPECT_NE(report("31338"), first);
+  }
 }
 
 }  // namespace
