@@ -26,6 +26,12 @@ std::size_t cells(int rows, int cols) {
   return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
 }
 
+// The rounding bounds assume that the engine's sums of products neither overflow nor lose
+// their precision to underflow: sums of squares far inside the range of double.
+bool within_double_range(long double sum_of_squares) {
+  return sum_of_squares > 1e-290L && sum_of_squares < 1e290L;
+}
+
 // Compared from the last descriptor, the one that changes most often.
 bool same_candidate(const int* a, const int* b, int k) {
   for (int i = k - 1; i >= 0; --i) {
@@ -125,7 +131,7 @@ void CandidateScreen::prepare(const double* x, const double* y, int m, int n, in
         sy += d * y_dev[i];
       }
       centred_ss[a] = ss;
-      unusable_[a] = !finite || !(ss > 0);
+      unusable_[a] = !finite || !(ss > 0) || !within_double_range(raw);
       if (unusable_[a]) continue;
       corr_y_[a] = y_centred > 0 ? static_cast<double>(sy / std::sqrt(ss * y_centred)) : 0.0;
       mean_z_[a] =
@@ -155,7 +161,7 @@ void CandidateScreen::prepare(const double* x, const double* y, int m, int n, in
     // r2 can be screened only when the sum of squares about the mean is clearly above the
     // rounding left in it: for a (nearly) constant activity the engine's r2 is rounding noise.
     y_ratio_ = static_cast<double>(y_raw / y_centred);
-    r2_screen_ = y_centred > 0 && y_ratio_ < 1e12;
+    r2_screen_ = y_centred > 0 && y_ratio_ < 1e12 && within_double_range(y_raw);
     // Fits whose scaled normal-equation matrix has an inverse of trace below g_limit_ cannot
     // meet an exact zero pivot (see rules_out).
     g_limit_ = std::min(1e10, 1.0 / (kSafety * (k + 1) * (m + k + 1) * kUnit));

@@ -112,6 +112,17 @@ TEST(Screen, SameReportsOnOrdinaryDataOfSeveralShapes) {
   expect_same_reports_all_searches(velkor_test::make_data(60, 9, 5401), {0.7, 0.95});
 }
 
+TEST(Screen, ValuesAtTheEdgesOfTheDoubleRangeGoToTheEngine) {
+  DataSet d = velkor_test::make_data(12, 5, 5550);
+  for (int i = 0; i < d.m; ++i) {
+    d.x[i * d.n + 1] *= 1e170;   // its cross-products overflow
+    d.x[i * d.n + 3] *= 1e-170;  // its squares underflow
+  }
+  expect_same_reports_all_searches(d, {1.01});
+  for (double& v : d.y) v *= 1e-160;
+  expect_same_reports_all_searches(d, {1.01});
+}
+
 TEST(Screen, NonFiniteValuesGoToTheEngine) {
   DataSet d = velkor_test::make_data(12, 5, 5500);
   d.x[2 * d.n + 1] = NAN;
