@@ -273,7 +273,6 @@ bool CandidateScreen::rules_out(const int* selected, double kor, bool limit_corr
     return false;
   }
   const int k = k_;
-  if (last_engine_ok_ && same_candidate(selected, last_engine_.data(), k)) return true;
   int p = 0;
   while (p < k - 1 && level_col_[p] == selected[p] - 1) ++p;
   const int column = selected[k - 1] - 1;
@@ -284,9 +283,10 @@ bool CandidateScreen::rules_out(const int* selected, double kor, bool limit_corr
     sweeping_ = sweeping_ || prefix_uses_ >= 3;
     sweep_ready_ = false;
     prefix_uses_ = 0;
-    if (sweeping_ && k >= 2) {
-      for (; p < k - 1; ++p) set_level(p, selected[p] - 1);
-    }
+  }
+  if (last_engine_ok_ && same_candidate(selected, last_engine_.data(), k)) return true;
+  if (p < k - 1 && sweeping_ && k >= 2) {
+    for (; p < k - 1; ++p) set_level(p, selected[p] - 1);
   }
   if (k >= 2 && p == k - 1 && !broken_[k - 2]) {
     ++prefix_uses_;
