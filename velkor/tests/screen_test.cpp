@@ -34,6 +34,7 @@ std::pair<std::string, std::string> both_ways(const std::function<void()>& searc
   set_screening(true);
   unsetenv("VELKOR_SEED");
   dofile = false;
+  start_no = 1;
   return {reports[0], reports[1]};
 }
 
@@ -45,6 +46,13 @@ void expect_same_reports_all_searches(const DataSet& d, const std::vector<double
       const double* y = d.y.data();
       auto h = both_ways([&] { heavy(d.names, x, y, d.m, d.n, k, max); });
       EXPECT_EQ(h.first, h.second) << "heavy";
+      if (d.n - k + 1 >= 2) {
+        auto later = both_ways([&] {
+          start_no = 2;
+          heavy(d.names, x, y, d.m, d.n, k, max);
+        });
+        EXPECT_EQ(later.first, later.second) << "heavy from descriptor 2";
+      }
       auto c = both_ways([&] { chance(d.names, x, y, d.m, d.n, k, max); });
       EXPECT_EQ(c.first, c.second) << "chance";
       for (int keep : {0, 1, k}) {
