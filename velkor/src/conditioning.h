@@ -7,7 +7,7 @@
 
 namespace velkor {
 
-// Centres every column of the m x n X matrix on its mean. 0, or -1 after a memory shortage.
+// Centres every column of the m x n X matrix on its mean. Always 0.
 int centring(double* x, int m, int n);
 
 // Scales every column of the m x n X matrix to [0, 1] by its minimum and maximum.
