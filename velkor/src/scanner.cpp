@@ -20,11 +20,14 @@ int Scanner::raw() {
 int Scanner::get() {
   int c = raw();
   if (c == '\r') {
+    const bool ended = eof_;
     int next = raw();
     if (next == '\n') {
       c = '\n';
     } else if (next != EOF) {
       back_.push_back(static_cast<char>(next));
+    } else {
+      eof_ = ended;  // a lone CR is the last character; the read after it meets the end
     }
   }
   if (c == '\n') {
@@ -97,9 +100,8 @@ std::optional<int> Scanner::read_int() {
       if (digit_value(after) < 16) {
         base = 16;
         c = after;
-      } else {  // "0x" without a hex digit reads as 0, the x stays unread
+      } else {  // "0x" without a hex digit reads as 0 with the x taken, as glibc does
         unget(after);
-        unget(c);
         return 0;
       }
     }
@@ -155,7 +157,15 @@ std::optional<double> Scanner::read_double() {
     }
     if (text.back() == 'f' || text.back() == 'F') {
       c = get();
-      if (!take_word("inity")) {}  // "inf" alone is complete
+      if (c != EOF && std::tolower(c) == 'i') {
+        // Once "inf" is followed by an i, only the whole "infinity" is a number.
+        if (!take_word("inity")) {
+          refuse(text);
+          return std::nullopt;
+        }
+      } else {
+        unget(c);  // "inf" alone is complete
+      }
     }
     return std::strtod(text.c_str(), nullptr);
   }
@@ -170,9 +180,10 @@ std::optional<double> Scanner::read_double() {
         take('0');
         take(next);
         c = after;
-      } else {
+      } else {  // "0x" without a hex digit is no number
         unget(after);
-        unget(next);
+        refuse(text + '0' + static_cast<char>(next));
+        return std::nullopt;
       }
     } else {
       unget(next);
@@ -212,9 +223,8 @@ std::optional<double> Scanner::read_double() {
       }
       text += exponent;
       c = e;
-    } else {  // an exponent mark without digits is not part of the number
-      unget(e);
-      for (std::size_t i = exponent.size(); i-- > 1;) unget(exponent[i]);
+    } else {  // an exponent mark (and sign) without digits is taken and adds nothing
+      c = e;
     }
   }
   unget(c);

@@ -21,7 +21,7 @@ TEST(Scanner, IntegerReadsFollowTheCLibrary) {
   };
   const Case cases[] = {
       {"42\n", 42, '\n'},   {"  \n\t-7x", -7, 'x'}, {"010 ", 8, ' '},   {"0x1F;", 31, ';'},
-      {"0X1f\n", 31, '\n'}, {"+5", 5, EOF},         {"09", 0, '9'},     {"0xg", 0, 'x'},
+      {"0X1f\n", 31, '\n'}, {"+5", 5, EOF},         {"09", 0, '9'},     {"0xg", 0, 'g'},
       {"20f\n", 20, 'f'},
   };
   for (const Case& c : cases) {
@@ -32,6 +32,73 @@ TEST(Scanner, IntegerReadsFollowTheCLibrary) {
     EXPECT_EQ(*value, c.value);
     EXPECT_EQ(in.scanner.get(), c.next);
   }
+}
+
+// The C library itself is the second method: every text that fscanf converts must give the
+// same value and leave the same characters unread; every text it refuses must be refused.
+// Two known differences are left out: "0x." (glibc reads 0 from it, the scanner refuses a hex
+// prefix without a digit) and integers beyond the int range (clamped instead of wrapped).
+TEST(Scanner, ConversionsAgreeWithFscanf) {
+  const char* texts[] = {
+      "42\n",    "-7x",    "010 ",    "09",      "0x1F;",   "0xg",      "0x",       "-0x",
+      "0x-1",    "+",      "-x",      "- 5",     "077",     "1e",       "1e+",      "1e+x",
+      "2ex",     "0e",     "1E3",     "1.e2",    ".5.5",    "-.5",      "-.",       ".",
+      ".e5",     "7.",     "1,5",     "12abc",   "inf",     "infx",     "infi",     "infix",
+      "infinx",  "infinity", "INFINITY x", "-inf", "+inf", "in",       "nan",      "NAN",
+      "-nan",    "nanx",   "nan(12)", "na",      "0x1p3 ", "0x1P-2",   "0x1p",     "0x1p+x",
+      "0x1.8",   "0x.8p1", "0xp1",    "00x1",    "5.1\r\n", "3\r",      "\r\n 8\r\n",
+  };
+  for (const char* text : texts) {
+    for (bool floating : {false, true}) {
+      SCOPED_TRACE(std::string(text) + (floating ? " %lf" : " %i"));
+      std::string bytes(text);
+      std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+      int int_value = 0;
+      double double_value = 0.0;
+      int converted = floating ? std::fscanf(f, "%lf", &double_value)
+                               : std::fscanf(f, "%i", &int_value);
+      std::string c_rest;
+      for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+        c_rest.push_back(static_cast<char>(c));
+      }
+      std::fclose(f);
+      // Texts are read as binary here, so the C library sees a CR; the scanner does not see
+      // one directly before a LF.
+      std::string::size_type cr;
+      while ((cr = c_rest.find("\r\n")) != std::string::npos) c_rest.erase(cr, 1);
+
+      TextStream in(text);
+      std::optional<double> read;
+      if (floating) {
+        read = in.scanner.read_double();
+      } else if (std::optional<int> i = in.scanner.read_int()) {
+        read = *i;
+      }
+      ASSERT_EQ(read.has_value(), converted == 1);
+      if (!read) continue;
+      const double expected = floating ? double_value : int_value;
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(*read));
+      } else {
+        EXPECT_EQ(*read, expected);
+      }
+      std::string rest;
+      for (int c = in.scanner.get(); c != EOF; c = in.scanner.get()) {
+        rest.push_back(static_cast<char>(c));
+      }
+      EXPECT_EQ(rest, c_rest);
+    }
+  }
+}
+
+TEST(Scanner, LoneCarriageReturnAtTheEndIsACharacter) {
+  // The value is followed by one character, so the end of the stream is not met by its read.
+  TextStream in("4.8\r");
+  EXPECT_DOUBLE_EQ(*in.scanner.read_double(), 4.8);
+  EXPECT_FALSE(in.scanner.eof());
+  EXPECT_EQ(in.scanner.get(), '\r');
+  EXPECT_EQ(in.scanner.get(), EOF);
+  EXPECT_TRUE(in.scanner.eof());
 }
 
 TEST(Scanner, RefusedIntegerLeavesTheTokenUnread) {
@@ -50,7 +117,7 @@ TEST(Scanner, NumberReadsFollowTheCLibrary) {
   };
   const Case cases[] = {
       {"1.25\n", 1.25, '\n'}, {"-3e2,", -300.0, ','}, {"1e-05\t", 1e-05, '\t'},
-      {".5 ", 0.5, ' '},      {"7.", 7.0, EOF},       {"2ex", 2.0, 'e'},
+      {".5 ", 0.5, ' '},      {"7.", 7.0, EOF},       {"2ex", 2.0, 'x'},
       {"0x1p3 ", 8.0, ' '},   {"1,2", 1.0, ','},      {"5.1\r\n", 5.1, '\n'},
   };
   for (const Case& c : cases) {
