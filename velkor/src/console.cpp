@@ -10,18 +10,20 @@
 
 namespace velkor {
 
-// Standard input is read without stdio buffering, so that every character not yet taken by a
+static bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+
+// A pipe or file is read without stdio buffering, so that every character not yet taken by a
 // read is either in the scanner's pushback or still with the operating system, where a poll
-// can see it.
+// can see it. A terminal keeps its buffering: a read takes the whole typed line into the
+// buffer, so the rest of an answer's line (its line end at least) is no key waiting for a
+// dotted line or a pause; only keys typed after it are.
 static Scanner& console_scanner() {
   static Scanner scanner = [] {
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    if (!stdin_is_terminal()) std::setvbuf(stdin, nullptr, _IONBF, 0);
     return Scanner(stdin);
   }();
   return scanner;
 }
-
-static bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 
 std::optional<int> read_int() { return console_scanner().read_int(); }
 
@@ -71,7 +73,8 @@ static bool poll_stdin() {
 
 bool key_waiting() {
   Scanner& scanner = console_scanner();
-  if (scanner.has_pushback() || scanner.eof()) return true;
+  if (scanner.eof()) return true;
+  if (!stdin_is_terminal() && scanner.has_pushback()) return true;
   return poll_stdin();
 }
 
