@@ -27,6 +27,11 @@ std::string offending_token(Scanner& in) {
 }
 
 bool refuse_field(Scanner& in, const char* file_name, int field, const char* what) {
+  if (in.eof()) {
+    std::printf("The parameter block of '%s' ends before field %i, the %s.\n", file_name, field,
+                what);
+    return false;
+  }
   std::string token = offending_token(in);
   std::printf("Can not read the %s (field %i of the parameter block of '%s'): '%s' is not a number.\n",
               what, field, file_name, token.c_str());

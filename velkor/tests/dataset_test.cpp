@@ -61,6 +61,31 @@ TEST(ParameterBlock, FieldThatIsNotANumberIsRefused) {
       << out;
 }
 
+TEST(ParameterBlock, BlockCutShortNamesTheMissingField) {
+  struct Case {
+    const char* text;
+    const char* printed;  // the last line printed
+  };
+  const Case cases[] = {
+      {"", "The parameter block of 'd.txt' ends before field 1, the number of compounds.\n"},
+      {"3\n2", "The parameter block of 'd.txt' ends before field 3, the algorithm letter.\n"},
+      {"3\n2f\n0.8\n1\n1\n0.9\n",
+       "The parameter block of 'd.txt' ends before field 8, the starting number of "
+       "descriptor.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextStream in(c.text);
+    velkor::Parameters params;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(velkor::read_parameter_block(in.scanner, "d.txt", params));
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string last = c.printed;
+    ASSERT_GE(out.size(), last.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - last.size()), last);
+  }
+}
+
 struct SectionCase {
   const char* name;
   const char* text;

@@ -108,6 +108,8 @@ TEST(Driver, BatchFailuresEndWithANonZeroStatus) {
        "\nThe combinations can not start at descriptor 2: with 2 descriptors taken 2 at a time "
        "the start must lie in 1 ... 1.\n"},
       {"binary", "\x01\x02\x7f\x80\xff", "'\x01\x02\x7f\x80\xff' is not a number.\n"},
+      {"empty file", "",
+       "The parameter block of 'set.txt' ends before field 1, the number of compounds.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
