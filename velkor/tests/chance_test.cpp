@@ -9,6 +9,7 @@
 #include "random.h"
 #include "run_program.h"
 #include "run_state.h"
+#include "screen.h"
 #include "search_support.h"
 #include "strategies.h"
 
@@ -101,6 +102,26 @@ TEST(Chance, ReportsWhatAnIndependentReplayOfTheDrawsReports) {
     if (c.k == 1) {
       EXPECT_TRUE(draws == c.n + 1 || draws == c.n);
     }
+  }
+}
+
+// With the screen off every draw goes to the engine, so the fits counted are the draws: one
+// more than the floating-point number of combinations, which lies within rounding of C(n, k).
+TEST(Chance, MakesOneDrawMoreThanTheNumberOfCombinations) {
+  struct Case {
+    int n, k;
+    long binomial;  // C(n, k), worked out by hand
+  };
+  const Case cases[] = {{8, 3, 56}, {6, 6, 1}, {9, 1, 9}, {10, 4, 210}, {7, 2, 21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " taken " << c.k);
+    const DataSet d = velkor_test::make_data(15, c.n, 2300 + c.n);
+    set_screening(false);
+    run_chance(d, c.k, 1.01, "12");
+    set_screening(true);
+    const double combinations = std::pow(10.0, comb(c.n, c.k));
+    ASSERT_NEAR(combinations, static_cast<double>(c.binomial), 1e-9 * c.binomial);
+    EXPECT_EQ(last_engine_fits(), static_cast<long>(std::floor(combinations)) + 1);
   }
 }
 

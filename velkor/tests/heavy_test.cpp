@@ -8,6 +8,7 @@
 
 #include "fit_stats.h"
 #include "run_state.h"
+#include "screen.h"
 #include "search_support.h"
 #include "searches.h"
 #include "strategies.h"
@@ -189,6 +190,29 @@ TEST(Heavy, AllDescriptorsAndTheLastStartGiveOneCombination) {
   const std::vector<Block> last = parse_blocks(run_heavy(d, 2, 1.01, 4, &result));
   ASSERT_EQ(last.size(), 1u);
   EXPECT_EQ(velkor_test::joined(last[0].names), "D4,D5");
+}
+
+// With the screen off every combination goes to the engine, so the fits counted are the
+// combinations visited: those whose lowest descriptor is at least the start, C(n - start + 1, k)
+// (values worked out by hand).
+TEST(Heavy, VisitsEveryCombinationFromTheStartOnward) {
+  struct Case {
+    int n, k, start;
+    long combinations;
+  };
+  const Case cases[] = {
+      {7, 3, 1, 35}, {7, 3, 3, 10}, {7, 3, 5, 1}, {6, 6, 1, 1}, {8, 1, 4, 5}, {8, 2, 2, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " taken " << c.k << " from " << c.start);
+    const DataSet d = velkor_test::make_data(15, c.n, 90 + c.n);
+    set_screening(false);
+    int result = -9;
+    run_heavy(d, c.k, 1.01, c.start, &result);
+    set_screening(true);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(last_engine_fits(), c.combinations);
+  }
 }
 
 TEST(Heavy, BatchStartThatRunsPastTheLastDescriptorIsRefused) {
