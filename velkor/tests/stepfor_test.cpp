@@ -113,6 +113,10 @@ struct TraceCase {
 //   taken out again, never accepted, and the position ends without a model.
 // - base_descriptor_removed: the candidate of position 3 makes d0 insignificant; the
 //   two-descriptor model left takes its place at the acceptance test and is reported.
+// - base_removal_rejected: at position 3 the candidate d0 is accepted with every t
+//   significant (r2 0.840592); the next candidate d3 improves r2 to 0.901423 but makes d1
+//   insignificant (t -0.457 against 2.571), and the model [d2 d3] left has r2 0.801096 only,
+//   so the removal is undone and [d1 d2 d0] stays.
 // - removal_cycle: removals at positions 4 and 5 swap descriptors back and forth; each scan
 //   restarts at most n = 6 times, then goes to its end without removals.
 TEST(Stepfor, FollowsTheSelectionRulesOnHandMadeData) {
@@ -147,6 +151,12 @@ TEST(Stepfor, FollowsTheSelectionRulesOnHandMadeData) {
        {"report d0", "added 1 2", "report d0 d1", "added 2 2", "added 2 3", "removed 1",
         "report d1 d2", "end 3"},
        0.987588721},
+      {"base_removal_rejected.txt",
+       3,
+       0.95,
+       {"report d0", "report d1", "added 0 2", "report d1 d0", "added 2 2", "report d1 d2",
+        "added 3 2", "added 0 3", "report d1 d2 d0", "added 3 3", "removed 1"},
+       0.840592343},
       {"removal_cycle.txt",
        5,
        0.95,
@@ -221,6 +231,17 @@ TEST(Stepfor, SelectionListIsPrintedAfterEveryCandidate) {
   EXPECT_NE(run.out.find("\nAdded 2 as 3-th" + expected_after_removal), std::string::npos)
       << run.out;
   EXPECT_EQ(strategy_test::count_of(run.out, "Selected[0] = "), 3);
+}
+
+// The list printed after a removal is the list the removal left, also when the reduced model
+// then fails the acceptance test and the removal is undone.
+TEST(Stepfor, SelectionListAfterARejectedRemovalShowsTheRemoval) {
+  const StepforRun run = run_stepfor("base_removal_rejected.txt", 3, 0.95);
+  const std::string tail =
+      "\nAdded 3 as 3-th\n1 - removed - \nSelected[0] = 2\nSelected[1] = -1\nSelected[2] = -1\n";
+  EXPECT_TRUE(strategy_test::ends_with(run.out, tail)) << run.out;
+  ASSERT_FALSE(run.blocks.empty());
+  EXPECT_EQ(run.blocks.back().names, (std::vector<std::string>{"d1", "d2", "d0"}));
 }
 
 TEST(Stepfor, PositionOneReportsUseTheSingleDescriptorBlock) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "critical_values.h"
@@ -132,13 +133,14 @@ enum class Verdict { kRejected, kAccepted, kRestart };
 // Removing the candidate itself rejects it. Removing base descriptor q leaves a reduced model
 // of p-1 descriptors that still holds the candidate: with three or more descriptors it becomes
 // the new base of the position (candidate in slot p-2) and the scan restarts; with two it faces
-// the acceptance test in the candidate model's place. A removal that leads nowhere is undone.
-Verdict removal_step(Stepwise& s, int p, Judged& model, double kor) {
+// the acceptance test in the candidate model's place. A removal that leads nowhere is undone
+// after the selection list has been printed: `undo` then holds the list as it was before.
+Verdict removal_step(Stepwise& s, int p, Judged& model, double kor, std::vector<int>& undo) {
   const int q = first_insignificant(s, p);
   if (q == 0) return Verdict::kAccepted;
   std::printf("\n%i - removed - \n", q);
   if (q == p) return Verdict::kRejected;
-  const std::vector<int> before = s.selected;
+  std::vector<int> before = s.selected;
   remcoll(s.reduced.data(), s.design.data(), s.m, p + 1, q);
   for (int z = q - 1; z < p - 2; ++z) s.selected[at(z)] = s.selected[at(z + 1)];
   s.selected[at(p - 2)] = -1;
@@ -150,7 +152,7 @@ Verdict removal_step(Stepwise& s, int p, Judged& model, double kor) {
   if (p - 1 < 3 && improves(s, fit, s.reduced.data(), p - 1, kor, model.r2)) {
     return Verdict::kAccepted;
   }
-  s.selected = before;
+  undo = std::move(before);
   return Verdict::kRejected;
 }
 
@@ -171,10 +173,12 @@ void later_position(Stepwise& s, int p) {
     const int fit = regresion(s.design.data(), s.y, s.c.data(), s.errors.data(), s.m, p + 1);
     Judged model{s.design.data(), p, 0.0};
     Verdict verdict = Verdict::kRejected;
+    std::vector<int> undo;
     if (improves(s, fit, s.design.data(), p, kor, model.r2)) {
-      verdict = (p >= 3 && removals) ? removal_step(s, p, model, kor) : Verdict::kAccepted;
+      verdict = (p >= 3 && removals) ? removal_step(s, p, model, kor, undo) : Verdict::kAccepted;
     }
     print_selected(s);  // the candidate is listed only once it has entered
+    if (!undo.empty()) s.selected.swap(undo);
     if (verdict == Verdict::kRestart) {
       s.selected[at(p - 2)] = a;  // the reduced model, candidate last, is the new base
       kor = 0.0;
