@@ -22,6 +22,7 @@ bool allocate_work(CandidateWork& work, int m, int k) {
     work.c.assign(cells(k + 1, 1), 0.0);
     work.errors.assign(cells(k + 1, 1), 0.0);
     work.model_cols.assign(cells(k, 1), 0);
+    work.selected.assign(cells(k, 1), 0);
   } catch (const std::bad_alloc&) {
     std::printf("Shortage of memory in the heavy algorithm.\n");
     return false;

@@ -16,6 +16,7 @@ struct CandidateWork {
   std::vector<double> c;        // k + 1 coefficients, constant first
   std::vector<double> errors;   // k + 1 standard errors
   std::vector<int> model_cols;  // k 0-based X columns, for the report
+  std::vector<int> selected;    // k descriptor numbers of the current candidate
 };
 
 // Allocates the arrays, the design matrix filled with 1.0 and the coefficients with zeros.

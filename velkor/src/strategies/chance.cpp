@@ -44,14 +44,8 @@ int chance(const NameList& name, const double* x, const double* y, int m, int n,
   const double ttest = tcrit(m - variables - 1, 0.95);
   const double ftest = fcrit(variables, m - variables - 1, 0.95);
   CandidateWork work;
-  std::vector<int> selected;
   if (!allocate_work(work, m, variables)) return -1;
-  try {
-    selected.resize(static_cast<std::size_t>(variables));
-  } catch (const std::bad_alloc&) {
-    std::printf("Shortage of memory in the heavy algorithm.\n");
-    return -1;
-  }
+  std::vector<int>& selected = work.selected;
   const BlockStyle style{kChanceTitle};
   CandidateScreen screen;
   screen.prepare(x, y, m, n, variables, combinations);

@@ -86,11 +86,10 @@ int exhaustive_search(const NameList& name, const double* x, const double* y, in
   const double ttest = tcrit(m - variables - 1, 0.95);
   const double ftest = fcrit(variables, m - variables - 1, 0.95);
   CandidateWork work;
-  std::vector<int> selected;
   std::vector<int> descriptors;
   if (!allocate_work(work, m, variables)) return -1;
+  std::vector<int>& selected = work.selected;
   try {
-    selected.resize(static_cast<std::size_t>(variables));
     descriptors.resize(static_cast<std::size_t>(n));
   } catch (const std::bad_alloc&) {
     std::printf("Shortage of memory in the heavy algorithm.\n");
