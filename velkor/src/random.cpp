@@ -49,4 +49,19 @@ int random_descriptor(int n) {
   return static_cast<int>((2 * product + random_top) / (2LL * random_top)) + 1;
 }
 
+void redraw_repeats(int* selected, int variables, int n, Redraw which) {
+  for (bool repeated = true; repeated;) {
+    repeated = false;
+    for (int j = 0; j < variables && !repeated; ++j) {
+      for (int i = j + 1; i < variables; ++i) {
+        if (selected[j] == selected[i]) {
+          selected[which == Redraw::earlier ? j : i] = random_descriptor(n);
+          repeated = true;
+          break;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace velkor

@@ -28,4 +28,12 @@ int random_int();
 // the next r of random_int. The numbers 1 and n come up half as often as the others.
 int random_descriptor(int n);
 
+// Which slot of a repeated pair is drawn anew.
+enum class Redraw { earlier, later };
+
+// Scans the pairs of slots (j, i), j < i, j ascending and i ascending for each j; at the first
+// pair holding the same descriptor number, draws the `which` slot of it anew and scans again
+// from the first pair, until a whole scan finds no such pair.
+void redraw_repeats(int* selected, int variables, int n, Redraw which);
+
 }  // namespace velkor

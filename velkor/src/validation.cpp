@@ -70,13 +70,11 @@ double crossvalid(const double* x, const double* y, int m, int n) {
 }
 
 double r_outliers(const double* x, const double* y, int m, int n, int out) {
-  std::vector<double> predicted;
   std::vector<double> x_kept;
   std::vector<double> y_kept;
   std::vector<double> coefficients;
   std::vector<double> errors;
   try {
-    predicted.assign(cells(m - 1, n), 0.0);
     x_kept.assign(cells(m - 1, n), 0.0);
     y_kept.assign(cells(m - 1, 1), 0.0);
     coefficients.assign(cells(n, 1), 0.0);
@@ -87,22 +85,11 @@ double r_outliers(const double* x, const double* y, int m, int n, int out) {
   }
   const int kept = m - 1;
   copy_without(x, y, m, n, out - 1, x_kept.data(), y_kept.data());
-  for (int j = 0; j < n; ++j) coefficients[j] = 0.0;
   if (regresion(x_kept.data(), y_kept.data(), coefficients.data(), errors.data(), kept, n) == -1) {
     return -2.0;
   }
-  // The same measure as corrcoef, over the remaining compounds and about their own mean.
-  double sum = 0.0;
-  for (int i = 0; i < kept; ++i) sum += y_kept[i];
-  const double mean = sum / kept;
-  multiply(x_kept.data(), coefficients.data(), predicted.data(), 1, kept, n);
-  double rss = 0.0;
-  double tss = 0.0;
-  for (int i = 0; i < kept; ++i) {
-    rss += std::pow(y_kept[i] - predicted[i], 2);
-    tss += std::pow(y_kept[i] - mean, 2);
-  }
-  return 1.0 - rss / tss;
+  // r2 over the remaining compounds, about their own mean.
+  return corrcoef(x_kept.data(), y_kept.data(), coefficients.data(), kept, n);
 }
 
 bool nokonst(const double* x, const double* y, int m, int n, double r) {

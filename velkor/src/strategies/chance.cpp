@@ -17,22 +17,10 @@ namespace {
 
 const char* const kChanceTitle = "\n\t\t\tC H A N C E    A L G O R I T H M\n\n\n";
 
-// Fills every slot, then replaces the earlier slot of the first pair holding the same number
-// and scans again from the first pair, until a whole scan finds no such pair.
+// Fills every slot, then draws the earlier slot of a repeated pair anew until none is left.
 void draw_distinct(int* selected, int variables, int n) {
   for (int i = 0; i < variables; ++i) selected[i] = random_descriptor(n);
-  for (bool repeated = true; repeated;) {
-    repeated = false;
-    for (int j = 0; j < variables && !repeated; ++j) {
-      for (int i = j + 1; i < variables; ++i) {
-        if (selected[j] == selected[i]) {
-          selected[j] = random_descriptor(n);
-          repeated = true;
-          break;
-        }
-      }
-    }
-  }
+  redraw_repeats(selected, variables, n, Redraw::earlier);
 }
 
 }  // namespace

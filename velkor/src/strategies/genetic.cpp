@@ -27,22 +27,11 @@ void draw_slots(int* selected, int first, int variables, int n) {
   for (int i = first; i < variables; ++i) selected[i] = random_descriptor(n);
 }
 
-// Draws slots first ... variables - 1 anew, then replaces the later slot of the first pair
-// holding the same descriptor and scans again, until a whole scan finds no such pair.
+// Draws slots first ... variables - 1 anew, then the later slot of a repeated pair until none
+// is left.
 void draw_genes(int* selected, int first, int variables, int n) {
   draw_slots(selected, first, variables, n);
-  for (bool repeated = true; repeated;) {
-    repeated = false;
-    for (int j = 0; j < variables && !repeated; ++j) {
-      for (int i = j + 1; i < variables; ++i) {
-        if (selected[j] == selected[i]) {
-          selected[i] = random_descriptor(n);
-          repeated = true;
-          break;
-        }
-      }
-    }
-  }
+  redraw_repeats(selected, variables, n, Redraw::later);
 }
 
 // Neighbouring genes swap, with their coefficients and errors, while the later one has the
