@@ -318,6 +318,21 @@ bool CandidateScreen::decide(bool safe, double r2_bound, double r_max, double ko
   return r2_screen_ && r2_bound < kor;
 }
 
+double* CandidateScreen::sweep_row(int i, int from) {
+  const int n = n_;
+  const int count = n - from;
+  const double* corr_row = corr_.data() + cells(level_col_[i], n) + from;
+  const double* lower_row = &lower_[cells(i, k_)];
+  double* h = sweep_h_.data() + cells(i, n) + from;
+  for (int a = 0; a < count; ++a) h[a] = corr_row[a];
+  for (int j = 0; j < i; ++j) {
+    const double lij = lower_row[j];
+    const double* hj = sweep_h_.data() + cells(j, n) + from;
+    for (int a = 0; a < count; ++a) h[a] -= lij * hj[a];
+  }
+  return h;
+}
+
 // The rows of the first k - 2 descriptors against every column from `from` on, and their
 // partial sums: they serve every descriptor k - 1 that follows them.
 void CandidateScreen::build_base(int from) {
@@ -328,16 +343,8 @@ void CandidateScreen::build_base(int from) {
   base_from_ = from;
   base_ready_ = true;
   for (int i = 0; i < q; ++i) {
-    const double* corr_row = corr_.data() + cells(level_col_[i], n) + from;
-    const double* lower_row = &lower_[cells(i, k)];
-    double* h = sweep_h_.data() + cells(i, n) + from;
+    const double* h = sweep_row(i, from);
     double* l = sweep_l_.data() + cells(i, n) + from;
-    for (int a = 0; a < count; ++a) h[a] = corr_row[a];
-    for (int j = 0; j < i; ++j) {
-      const double lij = lower_row[j];
-      const double* hj = sweep_h_.data() + cells(j, n) + from;
-      for (int a = 0; a < count; ++a) h[a] -= lij * hj[a];
-    }
     const double inv_d = inv_d_[i];
     for (int a = 0; a < count; ++a) l[a] = h[a] * inv_d;
   }
@@ -377,15 +384,7 @@ void CandidateScreen::build_sweep(int from) {
   sweep_from_ = from;
   sweep_ready_ = true;
   const int i = p - 1;  // the level of descriptor k - 1
-  const double* corr_row = corr_.data() + cells(level_col_[i], n) + from;
-  const double* lower_row = &lower_[cells(i, k)];
-  double* h = sweep_h_.data() + cells(i, n) + from;
-  for (int a = 0; a < count; ++a) h[a] = corr_row[a];
-  for (int j = 0; j < i; ++j) {
-    const double lij = lower_row[j];
-    const double* hj = sweep_h_.data() + cells(j, n) + from;
-    for (int a = 0; a < count; ++a) h[a] -= lij * hj[a];
-  }
+  const double* h = sweep_row(i, from);
   const double inv_di = inv_d_[i];
   const double wyi = w_y_[i];
   const double wmi = w_mean_[i];

@@ -103,6 +103,9 @@ class CandidateScreen {
   // The part of the sweep that the first k - 2 descriptors fix, for columns from base_from_ on:
   // the pivot, the two forward substitutions and the highest |r| so far, per column.
   void build_base(int from);
+  // Row i of the sweep for the columns from `from` on: the correlations of the descriptor of
+  // level i less the parts of the levels before it. Returns the row.
+  double* sweep_row(int i, int from);
   bool base_ready_ = false;
   int base_from_ = 0;
   std::vector<double> base_d_;
