@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "descriptors_extract.h"
+#include "descriptors/descriptors_extract.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "import_run.h"
+#include "import/import_run.h"
 
 namespace {
 

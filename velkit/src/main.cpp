@@ -1,7 +1,7 @@
 // velkit: the companion program of velkor and karvent.
 #include <CLI/CLI.hpp>
 
-#include "commands.h"
+#include "commands/commands.h"
 
 int main(int argc, char** argv) {
   CLI::App app{

@@ -1,0 +1,238 @@
+// velkit validate: the external validation of a velkor model, its applicability domain and
+// Y-randomisation, written as a summary, JSON, TSV, three plots and one HTML page.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/commands.h"
+#include "page/html_report.h"
+#include "page/validation_plots.h"
+#include "validate/model_validation.h"
+#include "validate/validation_outputs.h"
+
+namespace velkit {
+
+namespace {
+
+struct ValidateOptions {
+  std::string report;
+  std::string train;
+  std::string test;
+  std::string ids;
+  std::string out;
+  int model = 0;
+  int y_runs = 0;
+  std::uint64_t seed = 1;
+  int folds = 5;
+  int repeats = 20;
+  std::string activity = "activity";
+  std::string units;
+  // The report's run, for reports without a parameter echo or to change it.
+  std::string strategy;
+  std::optional<double> max;
+  std::optional<int> remove;
+  std::optional<double> min;
+  std::optional<int> start;
+  int genes_kept = -1;
+  double mutation_period = 1000000.0;
+};
+
+struct RunFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The rerun's parameters: the report's echo, then what the options say.
+StrategyRun strategy_run(const VelkorReport& report, const ValidateOptions& options, int k) {
+  StrategyRun run;
+  if (report.parameters) {
+    run.parameters = *report.parameters;
+  } else {
+    if (options.y_runs > 0 && options.strategy.empty())
+      throw RunFailure(
+          "the report has no parameter echo (it comes from a dialogue run): give --strategy and the "
+          "parameters of that run for Y-randomisation");
+    run.parameters.max = 0.8;
+    run.parameters.min = 0.8;
+    run.parameters.remove = 0;
+  }
+  if (!options.strategy.empty()) run.parameters.algorithm = options.strategy[0];
+  if (options.max) run.parameters.max = *options.max;
+  if (options.remove) run.parameters.remove = *options.remove;
+  if (options.min) run.parameters.min = *options.min;
+  if (options.start) run.parameters.start_no = *options.start;
+  run.parameters.use = k;
+  run.genes_kept = options.genes_kept;
+  run.mutation_period = options.mutation_period;
+  return run;
+}
+
+std::string default_out_dir(const std::string& report_path) {
+  const std::filesystem::path path(report_path);
+  return (path.parent_path() / (path.stem().string() + ".validation")).string();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+  out.flush();
+  if (!out) throw RunFailure("Can not write '" + path.string() + "'");
+}
+
+RerunProgress terminal_progress() {
+  if (!isatty(STDERR_FILENO)) return nullptr;
+  return [](int done, int total) {
+    std::fprintf(stderr, "\rY-randomisation: %d of %d reruns", done, total);
+    if (done == total) std::fprintf(stderr, "\n");
+    std::fflush(stderr);
+  };
+}
+
+int run_validate(const ValidateOptions& options) {
+  const VelkorReport report = read_velkor_report_file(options.report);
+  const DataSet train = read_data_set_file(options.train);
+  std::optional<DataSet> test;
+  if (!options.test.empty()) test = read_data_set_file(options.test);
+  std::string ids_path = options.ids;
+  if (ids_path.empty() && std::filesystem::exists(compound_ids_path_for(options.train)))
+    ids_path = compound_ids_path_for(options.train);
+  std::optional<CompoundIds> ids;
+  if (!ids_path.empty()) {
+    ids = read_compound_ids(ids_path);
+    // An ids file written for a split names its test compounds; without --test they are not used.
+    if (!test) ids->test.clear();
+  }
+
+  ValidationSettings settings;
+  settings.model_number = options.model;
+  settings.folds = options.folds;
+  settings.repeats = options.repeats;
+  settings.y_runs = options.y_runs;
+  settings.seed = options.seed;
+  const int k = report.models.empty() ? 0
+                                      : (options.model == 0 ? report.models.back().k
+                                         : options.model <= static_cast<int>(report.models.size())
+                                             ? report.models[options.model - 1].k
+                                             : 0);
+  settings.run = strategy_run(report, options, k);
+  const ValidationResult result = validate_model(
+      report, train, test ? &*test : nullptr, ids ? &*ids : nullptr, settings, terminal_progress());
+
+  ValidationContext context;
+  context.report_path = options.report;
+  context.train_path = options.train;
+  context.test_path = options.test;
+  context.ids_path = ids_path;
+  context.activity = options.activity;
+  context.units = options.units;
+  context.seed = options.seed;
+
+  const std::filesystem::path dir =
+      options.out.empty() ? default_out_dir(options.report) : options.out;
+  std::error_code failed;
+  std::filesystem::create_directories(dir, failed);
+  if (failed)
+    throw RunFailure("Can not make the folder '" + dir.string() + "': " + failed.message());
+  PagePlots plots;
+  plots.observed_vs_predicted = observed_vs_predicted_svg(result, context);
+  plots.williams = williams_svg(result);
+  if (result.randomisation) plots.y_randomisation = y_randomisation_svg(result);
+  write_file(dir / "compounds.tsv", compounds_tsv(result));
+  write_file(dir / "summary.json", summary_json(result, context).dump(2) + "\n");
+  write_file(dir / "observed_vs_predicted.svg", plots.observed_vs_predicted);
+  write_file(dir / "williams.svg", plots.williams);
+  if (result.randomisation) write_file(dir / "y_randomisation.svg", plots.y_randomisation);
+  write_file(dir / "report.html", html_report(result, context, plots));
+
+  print_summary(stdout, result, context);
+  std::printf(
+      "\nWritten in %s: compounds.tsv, summary.json, observed_vs_predicted.svg, williams.svg, %sreport.html\n",
+      dir.string().c_str(), result.randomisation ? "y_randomisation.svg, " : "");
+  std::printf("%s\n", (dir / "report.html").string().c_str());
+  return 0;
+}
+
+}  // namespace
+
+void add_validate_command(CLI::App& app, int& exit_status) {
+  auto options = std::make_shared<ValidateOptions>();
+  CLI::App* command = app.add_subcommand(
+      "validate",
+      "Validate a model of a velkor report: refit on the training set, statistics of the fit and of an external "
+      "test set, applicability domain, Y-randomisation; writes a summary, summary.json, compounds.tsv, three SVG "
+      "plots and report.html");
+  command
+      ->add_option("REPORT", options->report,
+                   "velkor report (batch report file or saved console output)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  command
+      ->add_option("--train", options->train,
+                   "training set: the velkor data set the report was made from")
+      ->required()
+      ->check(CLI::ExistingFile);
+  command
+      ->add_option("--test", options->test,
+                   "external test set in the same layout (descriptors matched by name)")
+      ->check(CLI::ExistingFile);
+  command
+      ->add_option(
+          "--ids", options->ids,
+          "compound ids (id<TAB>set<TAB>row); default: TRAIN-stem.compounds.tsv beside TRAIN when present")
+      ->check(CLI::ExistingFile);
+  command
+      ->add_option("--model", options->model,
+                   "the N-th model block of the report (default: the last)")
+      ->check(CLI::PositiveNumber);
+  command->add_option("--out", options->out,
+                      "folder for the files (default: REPORT-stem.validation beside REPORT)");
+  command
+      ->add_option("--y-randomise", options->y_runs,
+                   "Y-randomisation reruns of the report's strategy (default 0)")
+      ->check(CLI::NonNegativeNumber);
+  command->add_option("--seed", options->seed,
+                      "seed of the cross-validation folds and the Y-randomisation (default 1)");
+  command
+      ->add_option("--folds", options->folds,
+                   "folds of the leave-many-out cross-validation (default 5)")
+      ->check(CLI::Range(2, 1000000));
+  command
+      ->add_option("--repeats", options->repeats,
+                   "repeats of the leave-many-out cross-validation (default 20)")
+      ->check(CLI::PositiveNumber);
+  command->add_option("--activity", options->activity,
+                      "name of the activity in the equation and the plots");
+  command->add_option("--units", options->units, "units of the activity, for the plots' axes");
+  command
+      ->add_option(
+          "--strategy", options->strategy,
+          "Y-randomisation: strategy letter of the report's run (f b s h n g c), when the report has no "
+          "parameter echo or to change it")
+      ->check(CLI::IsMember({"f", "b", "s", "h", "n", "g", "c"}));
+  command->add_option("--max", options->max,
+                      "Y-randomisation: highest inter-correlation in a model");
+  command->add_option("--remove", options->remove,
+                      "Y-randomisation: 1 removes inter-correlated descriptors first");
+  command->add_option("--min", options->min,
+                      "Y-randomisation: correlation above which descriptors are removed");
+  command->add_option("--start", options->start,
+                      "Y-randomisation: first descriptor of the heavy algorithm");
+  command->add_option("--genes-kept", options->genes_kept,
+                      "Y-randomisation, genetic algorithm: genes kept (default: the model size)");
+  command->add_option("--mutation-period", options->mutation_period,
+                      "Y-randomisation, genetic algorithm: mutation period (default 1000000)");
+  command->callback([options, &exit_status] {
+    try {
+      exit_status = run_validate(*options);
+    } catch (const std::exception& error) {
+      std::fflush(stdout);
+      exit_status = command_failure("validate", error.what());
+    }
+  });
+}
+
+}  // namespace velkit

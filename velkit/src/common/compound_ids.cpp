@@ -1,0 +1,80 @@
+#include "common/compound_ids.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "common/text_fields.h"
+
+namespace velkit {
+
+namespace {
+
+void place(std::vector<std::string>& ids, long row, const std::string& id,
+           const std::string& where) {
+  if (row < 1 || row > 10000000) throw CompoundIdError(where + ": row must be a positive number");
+  if (static_cast<std::size_t>(row) > ids.size()) ids.resize(static_cast<std::size_t>(row));
+  if (!ids[row - 1].empty())
+    throw CompoundIdError(where + ": row " + std::to_string(row) + " is given twice");
+  ids[row - 1] = id;
+}
+
+void check_complete(const std::vector<std::string>& ids, const std::string& path, const char* set) {
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i].empty())
+      throw CompoundIdError(path + ": no id for " + set + " row " + std::to_string(i + 1));
+}
+
+}  // namespace
+
+CompoundIds read_compound_ids(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw CompoundIdError("Can not open the compound ids file '" + path + "'");
+  std::string line;
+  int line_no = 0;
+  CompoundIds ids;
+  while (std::getline(in, line)) {
+    ++line_no;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string where = path + ", line " + std::to_string(line_no);
+    if (line_no == 1) {
+      if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+      if (line != "id\tset\trow")
+        throw CompoundIdError(where + ": the header must read id<TAB>set<TAB>row");
+      continue;
+    }
+    if (line.empty()) continue;
+    const std::vector<std::string> fields = split_tabs(line);
+    if (fields.size() != 3 || fields[0].empty())
+      throw CompoundIdError(where + ": expected an id, a set and a row, separated by tabs");
+    errno = 0;
+    char* end = nullptr;
+    const long row = std::strtol(fields[2].c_str(), &end, 10);
+    if (end == fields[2].c_str() || *end != '\0' || errno == ERANGE)
+      throw CompoundIdError(where + ": '" + fields[2] + "' is not a row number");
+    if (fields[1] == "training")
+      place(ids.training, row, fields[0], where);
+    else if (fields[1] == "test")
+      place(ids.test, row, fields[0], where);
+    else
+      throw CompoundIdError(where + ": the set must be training or test, not '" + fields[1] + "'");
+  }
+  if (line_no == 0) throw CompoundIdError(path + ": the file is empty");
+  check_complete(ids.training, path, "training");
+  check_complete(ids.test, path, "test");
+  return ids;
+}
+
+std::string data_set_stem(const std::string& data_set_path) {
+  const std::size_t slash = data_set_path.find_last_of('/');
+  const std::size_t dot = data_set_path.find_last_of('.');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  if (dot == std::string::npos || dot <= name_start) return data_set_path;
+  return data_set_path.substr(0, dot);
+}
+
+std::string compound_ids_path_for(const std::string& data_set_path) {
+  return data_set_stem(data_set_path) + ".compounds.tsv";
+}
+
+}  // namespace velkit

@@ -1,0 +1,120 @@
+#include "common/dataset_writer.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace velkit {
+
+std::string format_value(double value) {
+  // The shortest text that reads back as the same double, in fixed or exponent form, whichever is
+  // shorter (1.68, 6, 1e-05, 0.30000000000000004).
+  char text[32];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
+}
+
+static std::string name_problem(const std::string& name, std::size_t column) {
+  const std::string where = "descriptor " + std::to_string(column + 1);
+  if (name.empty()) return where + " has an empty name";
+  if (name.size() > kMaxNameLength)
+    return where + " has a name of " + std::to_string(name.size()) + " characters (at most " +
+           std::to_string(kMaxNameLength) + "): " + name;
+  for (unsigned char c : name)
+    if (std::isspace(c)) return where + " has white space in its name: \"" + name + "\"";
+  return {};
+}
+
+static std::string block_problem(const ParameterBlock& block) {
+  const auto letter = static_cast<unsigned char>(block.strategy);
+  if (!std::isgraph(letter) || std::isdigit(letter))
+    return "the strategy letter must be a printable character other than a digit";
+  if (block.model_size < 1) return "the model size must be at least 1";
+  if (block.start < 1) return "the first descriptor of the heavy search must be at least 1";
+  if (!std::isfinite(block.max_correlation) || !std::isfinite(block.min_correlation))
+    return "max and min must be finite numbers";
+  return {};
+}
+
+std::string dataset_problem(const DataSet& data, const std::optional<ParameterBlock>& block) {
+  const std::size_t m = data.compound_count();
+  const std::size_t n = data.descriptor_count();
+  if (m == 0) return "the data set has no compound";
+  if (n == 0) return "the data set has no descriptor";
+  if (data.values.size() != m * n)
+    return "the data set holds " + std::to_string(data.values.size()) + " values, not " +
+           std::to_string(m) + " x " + std::to_string(n);
+  for (std::size_t j = 0; j < n; ++j)
+    if (std::string problem = name_problem(data.names[j], j); !problem.empty()) return problem;
+  for (std::size_t k = 0; k < data.values.size(); ++k)
+    if (!std::isfinite(data.values[k]))
+      return "compound " + std::to_string(k / n + 1) + ", descriptor " + data.names[k % n] +
+             ": the value is not a finite number";
+  for (std::size_t i = 0; i < m; ++i)
+    if (!std::isfinite(data.activities[i]))
+      return "compound " + std::to_string(i + 1) + ": the activity is not a finite number";
+  if (block) return block_problem(*block);
+  return {};
+}
+
+static void write_block(std::ostream& out, const ParameterBlock& block, std::size_t m,
+                        std::size_t n) {
+  // velkor reads the strategy letter as the character directly after the count n.
+  out << m << '\n' << n << block.strategy << '\n';
+  out << format_value(block.max_correlation) << '\n' << block.model_size << '\n';
+  out << block.remove << '\n' << format_value(block.min_correlation) << '\n';
+  out << block.start << '\n';
+}
+
+void write_dataset(std::ostream& out, const DataSet& data,
+                   const std::optional<ParameterBlock>& block) {
+  const std::size_t m = data.compound_count();
+  const std::size_t n = data.descriptor_count();
+  if (block) write_block(out, *block, m, n);
+  out << "X\n";
+  for (std::size_t j = 0; j < n; ++j) out << (j ? "\t" : "") << data.names[j];
+  out << '\n';
+  std::string line;
+  char text[32];
+  for (std::size_t i = 0; i < m; ++i) {
+    const double* row = data.values.data() + i * n;
+    line.clear();
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j) line += '\t';
+      line.append(text, std::to_chars(text, text + sizeof text, row[j]).ptr);
+    }
+    line += '\n';
+    out << line;
+  }
+  out << "Y\n";
+  for (double activity : data.activities) out << format_value(activity) << '\n';
+}
+
+std::string write_dataset_file(const std::string& path, const DataSet& data,
+                               const std::optional<ParameterBlock>& block) {
+  if (std::string problem = dataset_problem(data, block); !problem.empty())
+    return path + ": " + problem;
+  // Written beside the target first, so a failed write leaves an older file as it was.
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (!out) return "cannot create " + partial;
+    write_dataset(out, data, block);
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(partial.c_str());
+      return "cannot write " + partial;
+    }
+  }
+  if (std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::remove(partial.c_str());
+    return "cannot replace " + path;
+  }
+  return {};
+}
+
+}  // namespace velkit

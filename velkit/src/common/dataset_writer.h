@@ -1,0 +1,53 @@
+// Writing a velkor data set: the optional batch parameter block, the "X" line with the names, the
+// rows of values, the "Y" line and the activities, every value written so that it reads back as
+// the same double.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/data_set.h"
+
+namespace velkit {
+
+// The batch parameter block velkor reads in front of the data section with "-f". The defaults are
+// those of README's example (phenols.txt): forward selection of 3 descriptors, max and min 0.8,
+// no removal of inter-correlated descriptors, the heavy search starting at descriptor 1.
+struct ParameterBlock {
+  char strategy = 'f';           // the strategy letter, written directly after the count n
+  int model_size = 3;            // descriptors in the model
+  double max_correlation = 0.8;  // highest inter-correlation allowed inside a model
+  int remove = 0;                // 1 = remove inter-correlated descriptors first
+  double min_correlation = 0.8;  // correlation above which two descriptors are inter-correlated
+  int start = 1;                 // first descriptor (1-based) of the heavy search
+};
+
+// The longest descriptor name velkor reads.
+inline constexpr std::size_t kMaxNameLength = 99;
+
+// The shortest text that reads back (strtod, velkor's "%lf") as the same double, so a value typed
+// as 1.68 is written as 1.68 and no value loses a bit.
+std::string format_value(double value);
+
+// Why `data` cannot be written as a velkor data set (no compound or descriptor, sizes that do not
+// agree, a name that is empty, holds white space or is longer than kMaxNameLength, a value that is
+// not finite), or an empty string when it can. `block`, when given, is checked too (strategy letter
+// a printable non-blank character, model size at least 1).
+std::string dataset_problem(const DataSet& data, const std::optional<ParameterBlock>& block);
+
+// Writes the data set in velkor's layout, with the parameter block in front when `block` is given.
+// Names are separated by one tab, values by one tab, every line ends with '\n'. The data must have
+// passed dataset_problem.
+void write_dataset(std::ostream& out, const DataSet& data,
+                   const std::optional<ParameterBlock>& block);
+
+// Checks the data, then writes it into the file `path` (created or replaced). Returns an empty
+// string on success, otherwise a message naming the file or the fault; on a failure no file is
+// left behind in place of the old one.
+std::string write_dataset_file(const std::string& path, const DataSet& data,
+                               const std::optional<ParameterBlock>& block);
+
+}  // namespace velkit

@@ -1,0 +1,88 @@
+#include "descriptors/descriptors_write.h"
+
+#include <csv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace velkit {
+
+namespace {
+
+// Runs `body` on `path` opened for writing; a failed open, write or close is reported.
+bool write_file(const std::string& path, const std::function<void(std::FILE*)>& body,
+                std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    *error = "can not write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  body(file);
+  const bool written = std::ferror(file) == 0;
+  const int saved_errno = errno;
+  if (std::fclose(file) != 0 || !written) {
+    *error = "can not write " + path + ": " + std::strerror(written ? errno : saved_errno);
+    return false;
+  }
+  return true;
+}
+
+// A CSV field, quoted only when it holds a separator, a quote or a line end.
+void put_csv_field(std::FILE* file, const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    std::fputs(field.c_str(), file);
+  } else {
+    csv_fwrite(file, field.data(), field.size());
+  }
+}
+
+}  // namespace
+
+bool write_descriptor_csv(const std::string& path, const DescriptorTable& table,
+                          std::string* error) {
+  return write_file(
+      path,
+      [&](std::FILE* file) {
+        std::fputs("id", file);
+        for (const std::string& column : table.columns) {
+          std::fputc(',', file);
+          put_csv_field(file, column);
+        }
+        std::fputc('\n', file);
+        for (const DescriptorRow& row : table.rows) {
+          put_csv_field(file, row.id);
+          for (double value : row.values) std::fprintf(file, ",%s", format_value(value).c_str());
+          std::fputc('\n', file);
+        }
+      },
+      error);
+}
+
+bool write_velkor_data_set(const std::string& path, const std::vector<std::string>& names,
+                           const JoinedSet& joined, const std::optional<ParameterBlock>& block,
+                           std::string* error) {
+  DataSet data;
+  data.names = names;
+  data.activities = joined.activities;
+  for (const DescriptorRow* row : joined.rows) {
+    data.values.insert(data.values.end(), row->values.begin(), row->values.end());
+  }
+  *error = write_dataset_file(path, data, block);
+  return error->empty();
+}
+
+bool write_compound_list(const std::string& path, const JoinedSet& joined, std::string* error) {
+  return write_file(
+      path,
+      [&](std::FILE* file) {
+        std::fputs("id\tlog\n", file);
+        for (const DescriptorRow* row : joined.rows) {
+          std::fprintf(file, "%s\t%s\n", row->id.c_str(), row->log.c_str());
+        }
+      },
+      error);
+}
+
+}  // namespace velkit

@@ -1,0 +1,307 @@
+#include "import/import_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/compound_ids.h"
+#include "common/output_file.h"
+#include "import/column_selection.h"
+#include "import/table_reader.h"
+
+namespace velkit {
+
+std::string test_set_path(const std::string& output_path) {
+  return data_set_stem(output_path) + ".test.txt";
+}
+
+namespace {
+
+// The table's cells as numbers: the descriptors column by column and the activities, NaN where a
+// value is missing. A semicolon-separated table may write a decimal comma.
+void read_numbers(const Table& table, const ColumnRoles& roles, DescriptorColumns& descriptors,
+                  std::vector<double>& activities) {
+  const bool decimal_comma = table.separator == ';';
+  const std::size_t m = table.row_count();
+  const auto number_or_nan = [&](std::size_t i, std::size_t column) {
+    return cell_number(table.cell(i, column), decimal_comma).value_or(NAN);
+  };
+  activities.resize(m);
+  for (std::size_t i = 0; i < m; ++i) activities[i] = number_or_nan(i, roles.activity);
+  for (std::size_t column : roles.descriptors) {
+    descriptors.names.push_back(table.header[column]);
+    descriptors.columns.emplace_back(m);
+  }
+  // In blocks of rows, so the cells read lie close together in memory.
+  constexpr std::size_t kBlock = 64;
+  for (std::size_t block = 0; block < m; block += kBlock)
+    for (std::size_t j = 0; j < roles.descriptors.size(); ++j)
+      for (std::size_t i = block; i < std::min(m, block + kBlock); ++i)
+        descriptors.columns[j][i] = number_or_nan(i, roles.descriptors[j]);
+}
+
+// Ids as they go into the compound list: the id cell without surrounding blanks, tabs and line
+// ends made blanks; the row number where the table has no id column or the cell is empty.
+std::vector<std::string> compound_ids(const Table& table, const ColumnRoles& roles) {
+  std::vector<std::string> ids(table.row_count());
+  for (std::size_t i = 0; i < table.row_count(); ++i) {
+    std::string id;
+    if (roles.id) {
+      const std::string_view cell = table.cell(i, *roles.id);
+      const std::size_t first = cell.find_first_not_of(" \t");
+      if (first != std::string_view::npos)
+        id = cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
+      std::replace_if(
+          id.begin(), id.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    }
+    ids[i] = id.empty() ? std::to_string(i + 1) : id;
+  }
+  return ids;
+}
+
+std::vector<std::string> read_id_list(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open the test id list " + path;
+    return {};
+  }
+  std::vector<std::string> ids;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    ids.push_back(line.substr(first, line.find_last_not_of(" \t") - first + 1));
+  }
+  return ids;
+}
+
+// For each of the kept compounds, whether it is a test compound.
+std::vector<bool> choose_test_set(const ImportOptions& options, const DescriptorColumns& table,
+                                  const std::vector<double>& activities,
+                                  const std::vector<std::string>& ids,
+                                  const std::vector<std::size_t>& kept_compounds,
+                                  const std::vector<std::size_t>& kept_descriptors,
+                                  ImportRecord& record, std::string& error) {
+  const std::size_t m = kept_compounds.size();
+  if (options.test_ids_path) {
+    record.split = "test ids";
+    const std::vector<std::string> wanted = read_id_list(*options.test_ids_path, error);
+    std::unordered_set<std::string> wanted_set(wanted.begin(), wanted.end());
+    std::unordered_set<std::string> all_ids(ids.begin(), ids.end());
+    for (const std::string& id : wanted)
+      if (!all_ids.count(id)) {
+        error = *options.test_ids_path + ": the id " + id + " is not in the table";
+        return {};
+      }
+    std::vector<bool> test(m);
+    for (std::size_t r = 0; r < m; ++r) test[r] = wanted_set.count(ids[kept_compounds[r]]) > 0;
+    return test;
+  }
+  const std::size_t test_count = test_count_for(*options.test_fraction, m);
+  if (test_count == 0 || test_count >= m) {
+    error = "a test fraction of " + format_value(*options.test_fraction) + " of " +
+            std::to_string(m) + " compounds leaves " +
+            (test_count == 0 ? "no test compound" : "no training compound");
+    return {};
+  }
+  switch (options.split) {
+    case SplitMethod::kennard_stone:
+      record.split = "kennard-stone";
+      return kennard_stone_test_set(table, kept_descriptors, kept_compounds, m - test_count);
+    case SplitMethod::activity: {
+      record.split = "activity";
+      std::vector<double> kept_activities;
+      for (std::size_t i : kept_compounds) kept_activities.push_back(activities[i]);
+      return activity_test_set(kept_activities, test_count);
+    }
+    case SplitMethod::random:
+      record.split = "random";
+      record.seed = options.seed;
+      return random_test_set(m, test_count, options.seed);
+  }
+  return {};
+}
+
+DataSet data_set_of(const DescriptorColumns& table, const std::vector<double>& activities,
+                    const std::vector<std::size_t>& rows, const std::vector<std::size_t>& columns,
+                    const std::vector<std::string>& names) {
+  DataSet data;
+  data.names = names;
+  const std::size_t n = columns.size();
+  data.values.resize(rows.size() * n);
+  // In blocks of rows, so the values written lie close together in memory.
+  constexpr std::size_t kBlock = 64;
+  for (std::size_t block = 0; block < rows.size(); block += kBlock)
+    for (std::size_t c = 0; c < n; ++c)
+      for (std::size_t r = block; r < std::min(rows.size(), block + kBlock); ++r)
+        data.values[r * n + c] = table.columns[columns[c]][rows[r]];
+  for (std::size_t i : rows) data.activities.push_back(activities[i]);
+  return data;
+}
+
+std::string write_compound_list(const std::string& path, const std::vector<std::string>& ids,
+                                const std::vector<std::size_t>& training,
+                                const std::vector<std::size_t>& test) {
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (!out) return "cannot create " + partial;
+    out << "id\tset\trow\n";
+    for (std::size_t r = 0; r < training.size(); ++r)
+      out << ids[training[r]] << "\ttraining\t" << r + 1 << '\n';
+    for (std::size_t r = 0; r < test.size(); ++r)
+      out << ids[test[r]] << "\ttest\t" << r + 1 << '\n';
+    if (!out.flush()) {
+      std::remove(partial.c_str());
+      return "cannot write " + partial;
+    }
+  }
+  if (std::rename(partial.c_str(), path.c_str()) != 0) return "cannot replace " + path;
+  return {};
+}
+
+void record_columns(const Table& table, const ColumnRoles& roles, ImportRecord& record) {
+  record.separator = table.separator;
+  record.columns_read = table.column_count();
+  record.compounds_read = table.row_count();
+  record.descriptors_read = roles.descriptors.size();
+  record.activity_column = table.header[roles.activity];
+  if (roles.id) record.id_column = table.header[*roles.id];
+  for (const OtherColumn& other : roles.others)
+    record.other_columns.push_back({other.column + 1, table.header[other.column], other.role});
+}
+
+void record_drops(const Table& table, const ColumnRoles& roles, const std::vector<std::string>& ids,
+                  const std::vector<Drop>& compounds, const std::vector<Drop>& descriptors,
+                  ImportRecord& record) {
+  for (const Drop& drop : compounds)
+    record.dropped_compounds.push_back({ids[drop.index], table.row_lines[drop.index], drop.reason});
+  std::vector<Drop> by_column = descriptors;
+  std::stable_sort(by_column.begin(), by_column.end(),
+                   [](const Drop& a, const Drop& b) { return a.index < b.index; });
+  for (const Drop& drop : by_column) {
+    const std::size_t column = roles.descriptors[drop.index];
+    record.dropped_descriptors.push_back({column + 1, table.header[column], drop.reason});
+  }
+}
+
+std::vector<std::string> repeated_ids(const std::vector<std::string>& ids,
+                                      const std::vector<std::size_t>& rows) {
+  std::unordered_map<std::string, std::size_t> seen;
+  std::vector<std::string> repeated;
+  for (std::size_t i : rows)
+    if (++seen[ids[i]] == 2) repeated.push_back(ids[i]);
+  return repeated;
+}
+
+std::string block_problem(const ParameterBlock& block, std::size_t descriptors) {
+  if (static_cast<std::size_t>(block.model_size) > descriptors)
+    return "--size " + std::to_string(block.model_size) + " is more than the " +
+           std::to_string(descriptors) + " descriptors kept";
+  if (block.strategy == 'h' &&
+      static_cast<std::size_t>(block.start) + block.model_size - 1 > descriptors)
+    return "--start " + std::to_string(block.start) + " leaves fewer than " +
+           std::to_string(block.model_size) + " descriptors for the heavy search";
+  return {};
+}
+
+}  // namespace
+
+std::string run_import(const ImportOptions& options, ImportRecord& record) {
+  record = ImportRecord{};
+  record.table_path = options.table_path;
+  record.split = "none";
+  for (const std::string& output : {options.output_path, test_set_path(options.output_path),
+                                    compound_ids_path_for(options.output_path)})
+    if (same_file(output, options.table_path))
+      return output + " is the table itself; choose another output name";
+
+  Table table;
+  if (std::string error = read_table_file(options.table_path, options.separator, table);
+      !error.empty())
+    return error;
+  std::string error;
+  const auto roles = choose_columns(table, options.activity_column, options.id_column,
+                                    options.drop_columns, error);
+  if (!roles) return options.table_path + ": " + error;
+  record_columns(table, *roles, record);
+
+  DescriptorColumns descriptors;
+  std::vector<double> activities;
+  read_numbers(table, *roles, descriptors, activities);
+  const std::vector<std::string> ids = compound_ids(table, *roles);
+  MissingOutcome kept =
+      resolve_missing(descriptors, activities, options.missing, options.max_missing);
+  kept.kept_descriptors = drop_unusable_descriptors(
+      descriptors, kept.kept_descriptors, kept.kept_compounds, "", kept.dropped_descriptors);
+  std::vector<std::size_t> training = kept.kept_compounds, test;
+  if (options.test_fraction || options.test_ids_path) {
+    if (kept.kept_compounds.size() < 3 || kept.kept_descriptors.empty()) {
+      record_drops(table, *roles, ids, kept.dropped_compounds, kept.dropped_descriptors, record);
+      return "nothing usable remains: " + std::to_string(kept.kept_compounds.size()) +
+             " compounds and " + std::to_string(kept.kept_descriptors.size()) +
+             " descriptors are left (a data set needs 3 compounds and 1 descriptor)";
+    }
+    const std::vector<bool> is_test =
+        choose_test_set(options, descriptors, activities, ids, kept.kept_compounds,
+                        kept.kept_descriptors, record, error);
+    if (!error.empty()) return error;
+    training.clear();
+    for (std::size_t r = 0; r < kept.kept_compounds.size(); ++r)
+      (is_test[r] ? test : training).push_back(kept.kept_compounds[r]);
+    kept.kept_descriptors =
+        drop_unusable_descriptors(descriptors, kept.kept_descriptors, training,
+                                  " in the training set", kept.dropped_descriptors);
+  }
+  std::sort(kept.kept_descriptors.begin(), kept.kept_descriptors.end());
+  record_drops(table, *roles, ids, kept.dropped_compounds, kept.dropped_descriptors, record);
+  record.repeated_ids = repeated_ids(ids, kept.kept_compounds);
+  record.training_compounds = training.size();
+  record.test_compounds = test.size();
+
+  if (training.size() < 3 || kept.kept_descriptors.empty())
+    return "nothing usable remains: " + std::to_string(training.size()) +
+           (test.empty() ? " compounds" : " training compounds") + " and " +
+           std::to_string(kept.kept_descriptors.size()) +
+           " descriptors are left (a data set needs 3 compounds and 1 descriptor)";
+  if ((options.test_fraction || options.test_ids_path) && test.empty())
+    return *options.test_ids_path +
+           ": none of its ids is a kept compound, so the test set is empty";
+  if (options.block)
+    if (std::string problem = block_problem(*options.block, kept.kept_descriptors.size());
+        !problem.empty())
+      return problem;
+
+  std::vector<std::string> header_names;
+  std::vector<std::size_t> table_columns;
+  for (std::size_t j : kept.kept_descriptors) {
+    header_names.push_back(descriptors.names[j]);
+    table_columns.push_back(roles->descriptors[j]);
+  }
+  record.descriptors = usable_names(header_names, table_columns, record.renamed);
+
+  const auto write = [&](const std::string& path, const std::vector<std::size_t>& rows,
+                         const std::optional<ParameterBlock>& block) {
+    std::string problem = write_dataset_file(
+        path, data_set_of(descriptors, activities, rows, kept.kept_descriptors, record.descriptors),
+        block);
+    if (problem.empty()) record.files_written.push_back(path);
+    return problem;
+  };
+  if (std::string problem = write(options.output_path, training, options.block); !problem.empty())
+    return problem;
+  if (!test.empty())
+    if (std::string problem = write(test_set_path(options.output_path), test, std::nullopt);
+        !problem.empty())
+      return problem;
+  const std::string list = compound_ids_path_for(options.output_path);
+  if (std::string problem = write_compound_list(list, ids, training, test); !problem.empty())
+    return problem;
+  record.files_written.push_back(list);
+  return {};
+}
+
+}  // namespace velkit

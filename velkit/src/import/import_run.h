@@ -1,0 +1,72 @@
+// velkit import as a callable run: a descriptor table in, a velkor data set (with an optional
+// test set) and the list of compounds out, with a record of everything kept and dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/dataset_writer.h"
+#include "import/column_cleaning.h"
+#include "import/missing_values.h"
+#include "import/split.h"
+
+namespace velkit {
+
+struct ImportOptions {
+  std::string table_path;
+  std::string output_path;  // the training (or whole) data set, OUT.txt
+  char separator = 0;       // 0: detected from the header line
+  std::string activity_column;
+  std::optional<std::string> id_column;
+  std::vector<std::string> drop_columns;
+  MissingPolicy missing = MissingPolicy::drop_descriptors;
+  double max_missing = 0.0;  // for MissingPolicy::max_fraction
+  std::optional<ParameterBlock> block;
+  std::optional<double> test_fraction;
+  std::optional<std::string> test_ids_path;
+  SplitMethod split = SplitMethod::kennard_stone;
+  std::uint64_t seed = 0;  // for SplitMethod::random
+};
+
+struct ColumnRecord {
+  std::size_t column;  // 1-based, as in the table
+  std::string name;    // as in the header
+  std::string reason;  // a dropped descriptor's reason, or a non-descriptor column's role
+};
+
+struct CompoundRecord {
+  std::string id;
+  std::size_t line;  // the table line the compound's row starts on
+  std::string reason;
+};
+
+struct ImportRecord {
+  std::string table_path;
+  char separator = ',';
+  std::size_t columns_read = 0, compounds_read = 0, descriptors_read = 0;
+  std::string id_column;  // header of the id column, empty: compounds known by row number
+  std::string activity_column;
+  std::vector<ColumnRecord> other_columns;  // columns that are not descriptors
+  std::vector<ColumnRecord> dropped_descriptors;
+  std::vector<CompoundRecord> dropped_compounds;
+  std::vector<Rename> renamed;
+  std::vector<std::string> repeated_ids;  // ids held by more than one kept compound
+  std::vector<std::string> descriptors;   // the written names, in column order
+  std::size_t training_compounds = 0, test_compounds = 0;
+  std::string split;  // "none", "kennard-stone", "activity", "random", "test ids"
+  std::optional<std::uint64_t> seed;
+  std::vector<std::string> files_written;
+};
+
+// The test set beside OUT.txt: OUT.test.txt (its compound ids go to compound_ids_path_for).
+std::string test_set_path(const std::string& output_path);
+
+// Runs the import. Returns an empty string when a usable data set was written, otherwise why not
+// (an unreadable table, a column not found, fewer than 3 compounds or no descriptor left, ...);
+// `record` holds what was read and dropped either way.
+std::string run_import(const ImportOptions& options, ImportRecord& record);
+
+}  // namespace velkit

@@ -1,0 +1,171 @@
+#include "page/html_report.h"
+
+#include "page/svg_writer.h"
+
+namespace velkit {
+
+namespace {
+
+const char* const kStyle = R"(
+body { font-family: "DejaVu Sans", Helvetica, Arial, sans-serif; color: #222; margin: 2em auto;
+       max-width: 1100px; padding: 0 1em; line-height: 1.4; }
+h1 { font-size: 1.6em; margin-bottom: 0.2em; }
+h2 { font-size: 1.25em; border-bottom: 1px solid #ccc; padding-bottom: 0.2em; margin-top: 1.8em; }
+.sources { color: #555; font-size: 0.9em; }
+.equation { font-family: "DejaVu Sans Mono", monospace; background: #f4f4f4; padding: 0.6em 0.8em;
+            border-left: 4px solid #1f5fa8; overflow-wrap: anywhere; }
+table { border-collapse: collapse; margin: 0.5em 0 1em 0; font-size: 0.92em; }
+th, td { padding: 0.25em 0.7em; border-bottom: 1px solid #e2e2e2; text-align: right; }
+th { background: #f0f0f0; }
+td.text, th.text { text-align: left; }
+tr.flagged td { background: #fff3cd; }
+.figures { display: flex; flex-wrap: wrap; gap: 1em; }
+.figures figure { margin: 0; }
+.figures svg { width: 520px; max-width: 100%; height: auto; border: 1px solid #ddd; }
+figcaption { font-size: 0.85em; color: #555; max-width: 520px; }
+.stats { display: flex; flex-wrap: wrap; gap: 2em; align-items: flex-start; }
+)";
+
+// A figure for the page: as in the summary, with a minus sign rather than a hyphen.
+std::string shown(double value, int decimals = 4, bool significant = false) {
+  return with_minus_sign(figure(value, decimals, significant));
+}
+
+std::string cell(const std::string& text, bool is_text = false) {
+  return std::string(is_text ? "<td class=\"text\">" : "<td>") + xml_escape(text) + "</td>";
+}
+
+std::string stat_row(const std::string& label, double value) {
+  return "<tr>" + cell(label, true) + cell(shown(value)) + "</tr>\n";
+}
+
+// An SVG document without its XML declaration, to stand inside the page.
+std::string inline_svg(const std::string& document) {
+  const std::string::size_type start = document.find("<svg");
+  return start == std::string::npos ? document : document.substr(start);
+}
+
+std::string model_section(const ValidationResult& result, const ValidationContext& context) {
+  std::string html =
+      "<h2>Model</h2>\n<p>Model " + std::to_string(result.model_number) + " of " +
+      std::to_string(result.model_count) + " in the report: " + strategy_name(result.strategy) +
+      ", " + std::to_string(result.k) +
+      " descriptors. The refit on the training set gives the report's coefficients.</p>\n";
+  html += "<p class=\"equation\">" + xml_escape(model_equation(result, context)) + "</p>\n";
+  html +=
+      "<table>\n<tr><th class=\"text\">term</th><th>coefficient</th><th>standard error</th><th>t</th></tr>\n";
+  auto row = [](const ModelTerm& term) {
+    return "<tr>" + cell(term.name, true) + cell(shown(term.coefficient, 6, true)) +
+           cell(shown(term.error, 6, true)) + cell(shown(term.coefficient / term.error, 3)) +
+           "</tr>\n";
+  };
+  html += row(result.constant);
+  for (const ModelTerm& term : result.terms) html += row(term);
+  return html + "</table>\n";
+}
+
+std::string statistics_section(const ValidationResult& result) {
+  std::string html =
+      "<h2>Statistics</h2>\n<div class=\"stats\">\n<table>\n<tr><th class=\"text\" colspan=\"2\">training set, " +
+      std::to_string(result.training_count) + " compounds</th></tr>\n";
+  const FitStatistics& fit = result.training;
+  html += stat_row("r\xC2\xB2", fit.r2) + stat_row("r\xC2\xB2 adjusted", fit.r2_adjusted) +
+          stat_row("s (standard error)", fit.s) + stat_row("F", fit.f) +
+          stat_row("RMSE", fit.rmse) + stat_row("MAE", fit.mae) + stat_row("CCC", fit.ccc) +
+          stat_row("Q\xC2\xB2 leave-one-out", result.q2_loo) +
+          stat_row("Q\xC2\xB2 " + std::to_string(result.leave_many_out.folds) + "-fold (mean of " +
+                       std::to_string(result.leave_many_out.repeats_done) + " repeats)",
+                   result.leave_many_out.mean_q2);
+  html += "</table>\n";
+  if (result.external) {
+    const ExternalStatistics& ext = *result.external;
+    html += "<table>\n<tr><th class=\"text\" colspan=\"2\">test set, " +
+            std::to_string(result.test_count) + " compounds</th></tr>\n";
+    html += stat_row("RMSEP", ext.rmsep) + stat_row("MAE", ext.mae) +
+            stat_row("Q\xC2\xB2 F1", ext.q2_f1) + stat_row("Q\xC2\xB2 F2", ext.q2_f2) +
+            stat_row("Q\xC2\xB2 F3", ext.q2_f3) + stat_row("CCC", ext.ccc) +
+            stat_row("r\xC2\xB2 observed vs predicted", ext.r2) +
+            stat_row("r\xC2\xB2m (mean)", ext.r2m_mean) +
+            stat_row("\xCE\x94r\xC2\xB2m", ext.delta_r2m);
+    html += "</table>\n";
+  }
+  html += "<table>\n<tr><th class=\"text\" colspan=\"2\">applicability domain</th></tr>\n";
+  html += stat_row("warning leverage h* = 3(k+1)/m", result.warning_leverage);
+  html += "<tr>" + cell("training outside (h > h*)", true) +
+          cell(std::to_string(result.training_outside)) + "</tr>\n";
+  html += "<tr>" + cell("training response outliers", true) +
+          cell(std::to_string(result.training_outliers)) + "</tr>\n";
+  if (result.external) {
+    html += "<tr>" + cell("test outside (h > h*)", true) +
+            cell(std::to_string(result.test_outside)) + "</tr>\n";
+    html += "<tr>" + cell("test response outliers", true) +
+            cell(std::to_string(result.test_outliers)) + "</tr>\n";
+  }
+  html += "</table>\n";
+  if (result.randomisation) {
+    const YRandomisation& y = *result.randomisation;
+    html += "<table>\n<tr><th class=\"text\" colspan=\"2\">Y-randomisation, " +
+            std::to_string(y.models.size()) + " of " + std::to_string(y.runs) + " runs</th></tr>\n";
+    html += stat_row("mean randomised r\xC2\xB2", y.mean_r2) +
+            stat_row("max randomised r\xC2\xB2", y.max_r2) +
+            stat_row("mean randomised Q\xC2\xB2", y.mean_q2) +
+            stat_row("max randomised Q\xC2\xB2", y.max_q2) + stat_row("cR\xC2\xB2p", y.c_r2p);
+    html += "</table>\n";
+  }
+  return html + "</div>\n";
+}
+
+std::string plots_section(const PagePlots& plots) {
+  std::string html = "<h2>Plots</h2>\n<div class=\"figures\">\n";
+  html +=
+      "<figure>" + inline_svg(plots.observed_vs_predicted) +
+      "<figcaption>Observed against predicted activity: training compounds as filled circles, test compounds as "
+      "open triangles; the dashed line is observed = predicted.</figcaption></figure>\n";
+  html +=
+      "<figure>" + inline_svg(plots.williams) +
+      "<figcaption>Williams plot: standardised residual against leverage; compounds beyond the warning leverage h* "
+      "or outside \xC2\xB1"
+      "3 are labelled.</figcaption></figure>\n";
+  if (!plots.y_randomisation.empty())
+    html +=
+        "<figure>" + inline_svg(plots.y_randomisation) +
+        "<figcaption>r\xC2\xB2 against Q\xC2\xB2 of the models found on randomised activities (squares) and of "
+        "the model (diamond).</figcaption></figure>\n";
+  return html + "</div>\n";
+}
+
+std::string compound_section(const ValidationResult& result) {
+  std::string html =
+      "<h2>Compounds</h2>\n<table>\n<tr><th class=\"text\">id</th><th class=\"text\">set</th><th>observed</th>"
+      "<th>predicted</th><th>residual</th><th>standardised residual</th><th>leverage</th><th class=\"text\">flags</th>"
+      "</tr>\n";
+  for (const CompoundResult& compound : result.compounds) {
+    const std::string flags = compound_flags(compound);
+    html += flags.empty() ? "<tr>" : "<tr class=\"flagged\">";
+    html += cell(compound.id, true) + cell(compound.test ? "test" : "training", true) +
+            cell(shown(compound.observed)) + cell(shown(compound.predicted)) +
+            cell(shown(compound.residual)) + cell(shown(compound.domain.standardised_residual, 3)) +
+            cell(shown(compound.domain.leverage, 4)) + cell(flags, true) + "</tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+}  // namespace
+
+std::string html_report(const ValidationResult& result, const ValidationContext& context,
+                        const PagePlots& plots) {
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Validation of " +
+      xml_escape(context.report_path) + "</title>\n<style>" + kStyle +
+      "</style>\n</head>\n<body>\n";
+  html += "<h1>Model validation</h1>\n<p class=\"sources\">report " +
+          xml_escape(context.report_path) + "<br>training set " + xml_escape(context.train_path);
+  if (!context.test_path.empty()) html += "<br>test set " + xml_escape(context.test_path);
+  if (!context.ids_path.empty()) html += "<br>compound ids " + xml_escape(context.ids_path);
+  html += "</p>\n";
+  html += model_section(result, context) + statistics_section(result) + plots_section(plots) +
+          compound_section(result);
+  return html + "</body>\n</html>\n";
+}
+
+}  // namespace velkit

@@ -1,0 +1,21 @@
+// The validation as one self-contained HTML page: the model, the statistics, the plots inline
+// and the compound table. It loads nothing and runs no script.
+#pragma once
+
+#include <string>
+
+#include "validate/model_validation.h"
+#include "validate/validation_outputs.h"
+
+namespace velkit {
+
+struct PagePlots {
+  std::string observed_vs_predicted;  // SVG documents
+  std::string williams;
+  std::string y_randomisation;  // empty without Y-randomisation
+};
+
+std::string html_report(const ValidationResult& result, const ValidationContext& context,
+                        const PagePlots& plots);
+
+}  // namespace velkit

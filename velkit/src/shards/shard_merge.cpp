@@ -1,0 +1,220 @@
+#include "shards/shard_merge.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "fit_failures.h"
+
+namespace velkit {
+
+namespace {
+
+std::optional<std::string> read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+std::string shard_name(const velkor::ShardPosition& position) {
+  return std::to_string(position.index) + "/" + std::to_string(position.count);
+}
+
+// A stretch of a shard's search text that the merge keeps or leaves out as a whole.
+struct Piece {
+  enum class Kind { block, shown_failure, summary } kind;
+  std::uint64_t offset;
+  std::uint64_t length;
+  double r2;  // of a block
+};
+
+// The blocks, the shown failures and the summary line of a shard, in the order of the report.
+std::vector<Piece> pieces_of(const velkor::ShardSidecar& s) {
+  std::vector<Piece> pieces;
+  for (const velkor::ShardBlock& b : s.blocks) {
+    pieces.push_back({Piece::Kind::block, b.offset, b.length, b.r2});
+  }
+  for (const velkor::ShardSpan& f : s.shown_failures) {
+    pieces.push_back({Piece::Kind::shown_failure, f.offset, f.length, 0.0});
+  }
+  if (s.summary.length > 0) {
+    pieces.push_back({Piece::Kind::summary, s.summary.offset, s.summary.length, 0.0});
+  }
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+  return pieces;
+}
+
+// The failures a shard shows and counts must be those its search shows: the first kShown of
+// them, and the count line exactly when there were more, as the last text of the search.
+bool failures_consistent(const velkor::ShardSidecar& s) {
+  const auto shown = static_cast<std::uint64_t>(velkor::FitFailures::kShown);
+  const bool counted = s.failed_fits > shown;
+  return s.shown_failures.size() == std::min(s.failed_fits, shown) &&
+         (s.summary.length > 0) == counted &&
+         (!counted || s.summary.offset + s.summary.length == s.search_end);
+}
+
+// The sidecar's offsets must describe this report: its size, the header, the blocks and the
+// failure text in order inside the search's text.
+bool check_layout(const ShardReport& report, std::string& error) {
+  const velkor::ShardSidecar& s = report.sidecar;
+  const std::string side = "'" + velkor::sidecar_name(report.path) + "'";
+  if (s.report_bytes != report.text.size()) {
+    error = side + " does not describe '" + report.path + "': it counts " +
+            std::to_string(s.report_bytes) + " bytes, the report holds " +
+            std::to_string(report.text.size()) + " (was the report changed or rewritten?)";
+    return false;
+  }
+  std::uint64_t at = s.header_bytes;
+  bool ok = s.header_bytes <= s.search_end && s.search_end <= s.report_bytes &&
+            s.range.begin <= s.range.end && s.range.end <= s.combinations && failures_consistent(s);
+  for (const velkor::ShardBlock& b : s.blocks) {
+    ok = ok && b.rank >= s.range.begin && b.rank < s.range.end;
+  }
+  for (const Piece& piece : pieces_of(s)) {
+    ok = ok && piece.offset >= at && piece.length <= s.search_end - piece.offset;
+    if (!ok) break;
+    at = piece.offset + piece.length;
+  }
+  const std::string header = report.text.substr(0, s.header_bytes);
+  ok = ok &&
+       velkor::fnv1a(header.data(), header.size(), velkor::fnv1a_start) == s.header_fingerprint;
+  if (!ok)
+    error = side + " does not fit '" + report.path + "': its offsets or ranks are out of place";
+  return ok;
+}
+
+std::string header_of(const ShardReport& r) { return r.text.substr(0, r.sidecar.header_bytes); }
+std::string closing_of(const ShardReport& r) { return r.text.substr(r.sidecar.search_end); }
+
+// Shard `later` must come from the run of shard `first`.
+bool same_run(const ShardReport& first, const ShardReport& later, std::string& error) {
+  const velkor::ShardSidecar& a = first.sidecar;
+  const velkor::ShardSidecar& b = later.sidecar;
+  const std::string pair = "'" + later.path + "' and '" + first.path + "'";
+  if (a.shard.count != b.shard.count) {
+    error = pair + " split the search differently: shard " + shard_name(b.shard) + " and shard " +
+            shard_name(a.shard);
+  } else if (a.data_fingerprint != b.data_fingerprint || a.combinations != b.combinations) {
+    error = pair + " come from different searches: their data or settings differ";
+  } else if (header_of(first) != header_of(later)) {
+    error = pair + " come from different runs: their reports begin differently";
+  } else if (closing_of(first) != closing_of(later)) {
+    error = pair + " come from different runs: their reports end differently";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<ShardReport> load_shard_report(const std::string& path, std::string& error) {
+  ShardReport report;
+  report.path = path;
+  std::optional<std::string> text = read_whole(path);
+  if (!text) {
+    error = "Can not read the shard report '" + path + "'";
+    return std::nullopt;
+  }
+  report.text = std::move(*text);
+  const std::string side = velkor::sidecar_name(path);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(side.c_str(), "r"), std::fclose);
+  if (!in) {
+    error = "'" + path + "' has no shard file '" + side +
+            "' beside it; only a VELKOR_SHARD run that ended normally writes one";
+    return std::nullopt;
+  }
+  std::string why;
+  std::optional<velkor::ShardSidecar> sidecar = velkor::read_sidecar(in.get(), why);
+  if (!sidecar) {
+    error = "The shard file '" + side + "' can not be used: " + why;
+    return std::nullopt;
+  }
+  report.sidecar = std::move(*sidecar);
+  if (!check_layout(report, error)) return std::nullopt;
+  return report;
+}
+
+bool order_shard_set(std::vector<ShardReport>& shards, std::string& error) {
+  if (shards.empty()) {
+    error = "No shard reports to merge";
+    return false;
+  }
+  std::stable_sort(shards.begin(), shards.end(), [](const ShardReport& a, const ShardReport& b) {
+    return a.sidecar.shard.index < b.sidecar.shard.index;
+  });
+  const int count = shards.front().sidecar.shard.count;
+  for (std::size_t i = 0; i < shards.size(); ++i) {
+    if (!same_run(shards.front(), shards[i], error)) return false;
+    if (i > 0 && shards[i].sidecar.shard.index == shards[i - 1].sidecar.shard.index) {
+      error = "'" + shards[i - 1].path + "' and '" + shards[i].path + "' are both shard " +
+              shard_name(shards[i].sidecar.shard);
+      return false;
+    }
+  }
+  int expected = 1;
+  for (const ShardReport& r : shards) {
+    if (r.sidecar.shard.index != expected) break;
+    ++expected;
+  }
+  if (expected <= count) {
+    error = "Shard " + std::to_string(expected) + "/" + std::to_string(count) +
+            " is missing: " + std::to_string(shards.size()) + " of the " + std::to_string(count) +
+            " shards were given";
+    return false;
+  }
+  for (std::size_t i = 1; i < shards.size(); ++i) {
+    if (shards[i].sidecar.range.begin != shards[i - 1].sidecar.range.end) {
+      error = "'" + shards[i].path + "' does not begin where '" + shards[i - 1].path + "' ends";
+      return false;
+    }
+  }
+  if (shards.front().sidecar.range.begin != 0 ||
+      shards.back().sidecar.range.end != shards.back().sidecar.combinations) {
+    error = "The shards do not cover the whole search";
+    return false;
+  }
+  return true;
+}
+
+std::string merge_shard_reports(const std::vector<ShardReport>& shards) {
+  std::string merged = header_of(shards.front());
+  double best = 0.0;        // as the whole search starts
+  long failures_shown = 0;  // the whole search shows the first kShown
+  for (const ShardReport& r : shards) {
+    std::uint64_t at = r.sidecar.header_bytes;
+    for (const Piece& piece : pieces_of(r.sidecar)) {
+      merged.append(r.text, at, piece.offset - at);  // what the engine printed in between
+      bool keep = false;
+      if (piece.kind == Piece::Kind::block) {
+        keep = piece.r2 > best;
+        if (keep) best = piece.r2;
+      } else if (piece.kind == Piece::Kind::shown_failure) {
+        keep = failures_shown < velkor::FitFailures::kShown;
+        if (keep) ++failures_shown;
+      }  // a shard's count line gives way to the whole search's, below
+      if (keep) merged.append(r.text, piece.offset, piece.length);
+      at = piece.offset + piece.length;
+    }
+    merged.append(r.text, at, r.sidecar.search_end - at);
+  }
+  // The whole search ends its text with the count of all its failed fits.
+  merged += velkor::FitFailures::summary_text(static_cast<long>(failed_fits(shards)));
+  merged += closing_of(shards.back());
+  return merged;
+}
+
+std::uint64_t failed_fits(const std::vector<ShardReport>& shards) {
+  std::uint64_t total = 0;
+  for (const ShardReport& r : shards) total += r.sidecar.failed_fits;
+  return total;
+}
+
+}  // namespace velkit

@@ -1,0 +1,191 @@
+#include "validate/model_validation.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "validate/model_design.h"
+
+namespace velkit {
+
+bool agrees_to_printed(double value, const std::string& printed) {
+  char* end = nullptr;
+  const double shown = std::strtod(printed.c_str(), &end);
+  if (end == printed.c_str()) return false;
+  if (!std::isfinite(shown)) return !std::isfinite(value) && std::isnan(shown) == std::isnan(value);
+  const std::string::size_type point = printed.find('.');
+  const std::string::size_type e = printed.find_first_of("eE");
+  int decimals = 0;
+  if (point != std::string::npos)
+    decimals = static_cast<int>((e == std::string::npos ? printed.size() : e) - point - 1);
+  const int exponent = e == std::string::npos ? 0 : std::atoi(printed.c_str() + e + 1);
+  const double unit = std::pow(10.0, exponent - decimals);
+  // A little more than half a unit: the printed text itself is a rounded decimal.
+  return std::fabs(value - shown) <= 0.5 * unit * (1.0 + 1e-6) + 1e-12 * std::fabs(value);
+}
+
+namespace {
+
+const ReportedModel& chosen_model(const VelkorReport& report, int number) {
+  if (report.models.empty()) throw ValidationError("the report holds no model block");
+  if (number == 0) return report.models.back();
+  if (number < 0 || number > static_cast<int>(report.models.size()))
+    throw ValidationError("the report holds " + std::to_string(report.models.size()) +
+                          " model blocks, not " + std::to_string(number));
+  return report.models[number - 1];
+}
+
+std::vector<ModelTerm> match_terms(const ReportedModel& model, const DataSet& train,
+                                   const DataSet* test) {
+  std::vector<ModelTerm> terms;
+  for (const ReportedCoefficient& reported : model.descriptors) {
+    ModelTerm term;
+    const std::optional<int> column = find_reported_descriptor(reported, train);
+    if (!column)
+      throw ValidationError("the model's descriptor '" + reported.name +
+                            "' is not in the training set");
+    term.train_column = *column;
+    term.name = train.names[*column];
+    term.printed = reported.value_text;
+    if (test != nullptr) {
+      const std::optional<int> test_column = test->column_of(term.name);
+      if (!test_column)
+        throw ValidationError("the model's descriptor '" + term.name + "' is not in the test set");
+      term.test_column = *test_column;
+    }
+    terms.push_back(term);
+  }
+  return terms;
+}
+
+// The refit must give the printed coefficients: otherwise the report was made from other data.
+void check_refit(const ValidationResult& result) {
+  auto check = [](const ModelTerm& term) {
+    if (!agrees_to_printed(term.coefficient, term.printed)) {
+      char refit[64];
+      std::snprintf(refit, sizeof refit, "%.6g", term.coefficient);
+      throw ValidationError("the refit on the training set gives " + std::string(refit) + " for " +
+                            term.name + ", the report " + term.printed +
+                            ": the report does not belong to this training set");
+    }
+  };
+  check(result.constant);
+  for (const ModelTerm& term : result.terms) check(term);
+}
+
+std::vector<std::string> ids_or_numbers(const std::vector<std::string>* ids, int count,
+                                        const char* prefix, const char* set) {
+  if (ids != nullptr) {
+    if (static_cast<int>(ids->size()) != count)
+      throw ValidationError("the compound ids name " + std::to_string(ids->size()) + " " + set +
+                            " compounds, the " + set + " set holds " + std::to_string(count));
+    return *ids;
+  }
+  std::vector<std::string> numbers;
+  for (int i = 1; i <= count; ++i) numbers.push_back(std::string(prefix) + std::to_string(i));
+  return numbers;
+}
+
+void add_compounds(ValidationResult& result, const std::vector<std::string>& ids, bool test,
+                   const std::vector<double>& observed, const std::vector<double>& predicted,
+                   const std::vector<DomainPoint>& domain) {
+  for (std::size_t i = 0; i < observed.size(); ++i) {
+    CompoundResult compound;
+    compound.id = ids[i];
+    compound.test = test;
+    compound.observed = observed[i];
+    compound.predicted = predicted[i];
+    compound.residual = observed[i] - predicted[i];
+    compound.domain = domain[i];
+    (test ? result.test_outside : result.training_outside) += compound.domain.outside_domain;
+    (test ? result.test_outliers : result.training_outliers) += compound.domain.response_outlier;
+    result.compounds.push_back(compound);
+  }
+}
+
+// The test set's design matrix with the model's columns as the test set orders them.
+std::vector<double> test_design(const DataSet& test, const std::vector<ModelTerm>& terms) {
+  std::vector<int> columns;
+  for (const ModelTerm& term : terms) columns.push_back(term.test_column);
+  return design_matrix(test, columns);
+}
+
+}  // namespace
+
+ValidationResult validate_model(const VelkorReport& report, const DataSet& train,
+                                const DataSet* test, const CompoundIds* ids,
+                                const ValidationSettings& settings, const RerunProgress& progress) {
+  const ReportedModel& model = chosen_model(report, settings.model_number);
+  ValidationResult result;
+  result.strategy = model.strategy;
+  result.model_count = static_cast<int>(report.models.size());
+  result.model_number = settings.model_number == 0 ? result.model_count : settings.model_number;
+  result.k = model.k;
+  const int m = static_cast<int>(train.compound_count());
+  result.training_count = m;
+  result.test_count = test != nullptr ? static_cast<int>(test->compound_count()) : 0;
+  if (model.compounds != m)
+    throw ValidationError("the report's model is fitted on " + std::to_string(model.compounds) +
+                          " compounds, the training set holds " + std::to_string(m) +
+                          ": the report does not belong to this training set");
+  if (model.strategy == 'r')
+    throw ValidationError(
+        "the random algorithm's models are fitted on random numbers, not on the training set");
+  result.terms = match_terms(model, train, test);
+
+  std::vector<int> columns;
+  for (const ModelTerm& term : result.terms) columns.push_back(term.train_column);
+  const int p = model.k + 1;
+  if (m <= p)
+    throw ValidationError("a model of " + std::to_string(model.k) +
+                          " descriptors needs more than " + std::to_string(p) +
+                          " training compounds");
+  const std::vector<double> design = design_matrix(train, columns);
+  const std::optional<EngineFit> fit = engine_fit(design, train.activities, m, p);
+  if (!fit)
+    throw ValidationError("the model's descriptors are linearly dependent in the training set");
+  result.constant = {
+      "constant", -1, -1, fit->coefficients[0], fit->errors[0], model.constant.value_text};
+  for (int j = 0; j < model.k; ++j) {
+    result.terms[j].coefficient = fit->coefficients[j + 1];
+    result.terms[j].error = fit->errors[j + 1];
+  }
+  check_refit(result);
+
+  const std::vector<double> fitted = predictions(design, p, fit->coefficients);
+  result.training = fit_statistics(train.activities, fitted, model.k);
+  result.q2_loo = engine_loo_q2(design, train.activities, m, p);
+  result.leave_many_out = leave_many_out(design, train.activities, m, p, settings.folds,
+                                         settings.repeats, settings.seed);
+
+  result.warning_leverage = warning_leverage(model.k, m);
+  std::optional<std::vector<double>> training_leverage = leverages(design, m, p, design);
+  if (!training_leverage)
+    throw ValidationError("the model's descriptors are linearly dependent in the training set");
+  std::vector<double> residuals(static_cast<std::size_t>(m));
+  for (int i = 0; i < m; ++i) residuals[i] = train.activities[i] - fitted[i];
+  add_compounds(
+      result, ids_or_numbers(ids ? &ids->training : nullptr, m, "training-", "training"), false,
+      train.activities, fitted,
+      domain_points(*training_leverage, residuals, result.training.s, result.warning_leverage));
+
+  if (test != nullptr) {
+    const std::vector<double> rows = test_design(*test, result.terms);
+    const std::vector<double> predicted = predictions(rows, p, fit->coefficients);
+    result.external = external_statistics(test->activities, predicted, train.activities);
+    std::vector<double> test_residuals(predicted.size());
+    for (std::size_t i = 0; i < predicted.size(); ++i)
+      test_residuals[i] = test->activities[i] - predicted[i];
+    add_compounds(result,
+                  ids_or_numbers(ids ? &ids->test : nullptr, result.test_count, "test-", "test"),
+                  true, test->activities, predicted,
+                  domain_points(*leverages(design, m, p, rows), test_residuals, result.training.s,
+                                result.warning_leverage));
+  }
+
+  if (settings.y_runs > 0)
+    result.randomisation = y_randomise(settings.run, train, columns, result.training.r2,
+                                       settings.y_runs, settings.seed, progress);
+  return result;
+}
+
+}  // namespace velkit

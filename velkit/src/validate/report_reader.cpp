@@ -1,0 +1,220 @@
+#include "validate/report_reader.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "common/text_fields.h"
+
+namespace velkit {
+
+namespace {
+
+struct Title {
+  const char* text;
+  char letter;
+  const char* name;
+};
+
+// The title line of every strategy's model block, and the letter that selects it.
+constexpr Title kTitles[] = {
+    {"M U L T I P L E   R E G R E S S I O N", 'c', "certain regression"},
+    {"F O R W A R D    S E L E C T I O N", 'f', "forward selection"},
+    {"B A C K W O R D   S E L E C T I O N", 'b', "backward elimination"},
+    {"S T E P W I S E   F O R W A R D   S E L E C T I O N", 's', "stepwise forward selection"},
+    {"H E A V Y    A L G O R I T H M", 'h', "heavy algorithm"},
+    {"C H A N C E    A L G O R I T H M", 'n', "chance algorithm"},
+    {"R A N D O M    A L G O R I T H M", 'r', "random algorithm"},
+    {"G E N E T I C    A L G O R I T H M", 'g', "genetic algorithm"},
+};
+
+const Title* title_of(const std::string& line) {
+  std::string trimmed = line;
+  while (!trimmed.empty() && (trimmed.front() == '\t' || trimmed.front() == ' '))
+    trimmed.erase(0, 1);
+  while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\r')) trimmed.pop_back();
+  for (const Title& title : kTitles)
+    if (trimmed == title.text) return &title;
+  return nullptr;
+}
+
+double nan_value() { return std::numeric_limits<double>::quiet_NaN(); }
+
+// The number printed behind `label` on the line ("r-squared: 0.424666"); NaN when absent.
+double number_after(const std::string& line, const char* label) {
+  const std::string::size_type at = line.find(label);
+  if (at == std::string::npos) return nan_value();
+  const char* begin = line.c_str() + at + std::strlen(label);
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  return end == begin ? nan_value() : value;
+}
+
+bool parse_number(const std::string& text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && *end == '\0';
+}
+
+// A coefficient row: the name left-aligned in 20 characters, the mark, a tab, then the
+// coefficient, its error, t and (in most blocks) v2, tab-separated:
+//   "CIC0                *\t-0.025589\t0.054789\t-0.467052\t0.215173"
+bool parse_coefficient_row(const std::string& line, ReportedCoefficient& row) {
+  const std::vector<std::string> fields = split_tabs(line);
+  if (fields.size() < 4) return false;
+  std::string name = fields[0];
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  row.marked = !name.empty() && name.back() == '*';
+  if (row.marked) name.pop_back();
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) return false;
+  row.name = name;
+  row.value_text = fields[1];
+  return parse_number(fields[1], row.value) && parse_number(fields[2], row.error);
+}
+
+class BlockReader {
+ public:
+  explicit BlockReader(const std::string& source) : source_(&source) {}
+
+  // Feeds one line of the block that started at `model.line`; true when the block is complete.
+  bool feed(const std::string& line, int line_no, ReportedModel& model) {
+    if (line.rfind("Multiple r:", 0) == 0 && !seen_fit_) {
+      seen_fit_ = true;
+      model.r2 = number_after(line, "r-squared:");
+      model.se = number_after(line, "SE:");
+    } else if (line.rfind("t-crit:", 0) == 0) {
+      const std::string::size_type at = line.find("[n = ");
+      if (at == std::string::npos ||
+          std::sscanf(line.c_str() + at, "[n = %d; k = %d;", &model.compounds, &model.k) != 2)
+        fail(line_no, "the line of critical values gives no n and k");
+      if (model.k < 1) fail(line_no, "a model of " + std::to_string(model.k) + " descriptors");
+    } else if (line.find("Q-squared:") != std::string::npos && !seen_q2_) {
+      seen_q2_ = true;
+      model.q2 = number_after(line, "Q-squared:");
+    } else if (line.rfind("Descriptor ", 0) == 0 && line.find("Coefficient") != std::string::npos) {
+      if (model.k < 1)
+        fail(line_no, "the coefficient table comes before the line of critical values");
+      in_table_ = true;
+    } else if (in_table_ && !line.empty()) {
+      ReportedCoefficient row;
+      if (!parse_coefficient_row(line, row)) fail(line_no, "cannot read this coefficient row");
+      if (!seen_constant_) {
+        if (row.name != "Constante")
+          fail(line_no, "the coefficient table must begin with the constant");
+        seen_constant_ = true;
+        model.constant = row;
+      } else {
+        model.descriptors.push_back(row);
+      }
+      return static_cast<int>(model.descriptors.size()) == model.k;
+    }
+    return false;
+  }
+
+  [[noreturn]] void fail(int line_no, const std::string& what) const {
+    throw ReportError(*source_ + ", line " + std::to_string(line_no) + ": " + what);
+  }
+
+ private:
+  const std::string* source_;
+  bool seen_fit_ = false;
+  bool seen_q2_ = false;
+  bool in_table_ = false;
+  bool seen_constant_ = false;
+};
+
+// One line of the parameter echo ("908 - Compounds", "f - Algorithm", ...).
+void read_echo_line(const std::string& line, VelkorReport& report) {
+  const std::string::size_type dash = line.find(" - ");
+  if (dash == std::string::npos) return;
+  const std::string value = line.substr(0, dash);
+  const std::string label = line.substr(dash + 3);
+  auto as_int = [&value] { return static_cast<int>(std::strtol(value.c_str(), nullptr, 10)); };
+  auto as_double = [&value] { return std::strtod(value.c_str(), nullptr); };
+  if (label == "File") {
+    report.data_file = value;
+    report.parameters.emplace();
+  }
+  if (!report.parameters) return;
+  BatchParameters& block = *report.parameters;
+  if (label == "Compounds")
+    block.compounds = as_int();
+  else if (label == "Descriptors")
+    block.descriptors = as_int();
+  else if (label == "Algorithm" && value.size() == 1)
+    block.algorithm = value[0];
+  else if (label == "Max correl. coef for model")
+    block.max = as_double();
+  else if (label == "Descriptors for model")
+    block.use = as_int();
+  else if (label == "Removing bad descriptors")
+    block.remove = as_int();
+  else if (label == "Min correl. coef for removing bad descriptors")
+    block.min = as_double();
+  else if (label == "Starting no. of descriptor")
+    block.start_no = as_int();
+}
+
+}  // namespace
+
+VelkorReport read_velkor_report(std::istream& in, const std::string& source) {
+  VelkorReport report;
+  BlockReader block_reader(source);
+  std::optional<ReportedModel> open_block;
+  std::string line;
+  int line_no = 0;
+  bool echo_over = false;
+  while (std::getline(in, line)) {
+    ++line_no;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (const Title* title = title_of(line)) {
+      if (open_block)
+        block_reader.fail(open_block->line,
+                          "this model block ends before its last coefficient row");
+      open_block.emplace();
+      open_block->strategy = title->letter;
+      open_block->line = line_no;
+      block_reader = BlockReader(source);
+      echo_over = true;
+      continue;
+    }
+    if (open_block) {
+      if (block_reader.feed(line, line_no, *open_block)) {
+        report.models.push_back(std::move(*open_block));
+        open_block.reset();
+      }
+    } else if (!echo_over) {
+      if (line == "Reading parameters OK ...")
+        echo_over = true;
+      else
+        read_echo_line(line, report);
+    }
+  }
+  if (open_block)
+    block_reader.fail(open_block->line, "this model block ends before its last coefficient row");
+  return report;
+}
+
+VelkorReport read_velkor_report_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw ReportError("Can not open the report file '" + path + "'");
+  return read_velkor_report(in, path);
+}
+
+std::optional<int> find_reported_descriptor(const ReportedCoefficient& reported,
+                                            const DataSet& table) {
+  if (std::optional<int> column = table.column_of(reported.name)) return column;
+  if (reported.marked) return table.column_of(reported.name + "*");
+  return std::nullopt;
+}
+
+const char* strategy_name(char letter) {
+  for (const Title& title : kTitles)
+    if (title.letter == letter) return title.name;
+  return "stepwise forward selection";
+}
+
+}  // namespace velkit
