@@ -220,7 +220,7 @@ TEST(Import, RefusesWithAReasonAndWritesNothing) {
        "a test fraction of 0.1 of 4 compounds leaves no test compound"},
       {fixture("semicolon_bom_crlf.csv") + " --activity pIC50 --test-ids " + folder + "/ids.txt",
        "the id no-such-compound is not in the table"},
-      {fixture("no_such_table.csv") + " --activity y", "cannot open the table"},
+      {fixture("no_such_table.csv") + " --activity y", "does not exist"},
   };
   for (const Case& c : cases) {
     const velkit_test::ProgramResult run = import(c.arguments + " -o " + folder + "/out.txt");
