@@ -29,6 +29,10 @@ struct ImportOptions {
   std::optional<std::string> test_ids_path;
   SplitMethod split = SplitMethod::kennard_stone;
   std::uint64_t seed = 0;  // for SplitMethod::random
+  // A descriptor whose most common value all but fewer than this many training compounds share
+  // is dropped (0: none is).
+  std::size_t min_minority = 3;
+  bool keep_dependent = false;  // keep descriptors that are exact combinations of earlier ones
 };
 
 struct ColumnRecord {
