@@ -79,7 +79,8 @@ TEST(ImportScreens, NearConstantAndDependentDescriptorsGoWithTheirReasons) {
         "  RingCount                column 8: RingCount = NumAliphaticRings + NumAromaticRings in "
         "the training set\n"}},
       {"four compounds span three centred columns; the fourth descriptor is not called dependent",
-       shell_quoted(folder + "/few.csv") + " --activity y", "a\tb\tc\td",
+       shell_quoted(folder + "/few.csv") + " --activity y",
+       "a\tb\tc\td",
        {"descriptors: 4 read, 4 kept, 0 dropped\n"}},
   };
   for (const Case& c : cases) {

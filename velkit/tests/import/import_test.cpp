@@ -276,10 +276,9 @@ TEST(Import, SharedDataSetsGiveTheReportOfTheOriginal) {
                               std::to_string(table.descriptors) + c.strategy + "\n0.8\n" +
                               std::to_string(c.size) + "\n0\n0.8\n1\n";
     write_whole_file(folder + "/original.txt", block + read_whole_file(original));
-    const velkit_test::ProgramResult run =
-        import(folder + "/table.csv --activity activity --min-minority 0 --keep-dependent -o " +
-               folder +
-               "/imported.txt --strategy " + c.strategy + " --size " + std::to_string(c.size));
+    const velkit_test::ProgramResult run = import(
+        folder + "/table.csv --activity activity --min-minority 0 --keep-dependent -o " + folder +
+        "/imported.txt --strategy " + c.strategy + " --size " + std::to_string(c.size));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string imported =
         velkit_test::velkor_batch_report(folder + "/imported.txt", folder + "/imported.vkr");
