@@ -57,6 +57,13 @@ void add_cleaning_options(CLI::App& command, ImportArguments& arguments) {
                   "compounds with a missing value")
       ->check(CLI::Range(0.0, 1.0))
       ->excludes(missing);
+  command
+      .add_option("--min-minority", arguments.options.min_minority,
+                  "drop a descriptor whose most common value all but fewer than N training "
+                  "compounds share (0: keep them)")
+      ->capture_default_str();
+  command.add_flag("--keep-dependent", arguments.options.keep_dependent,
+                   "keep descriptors that are exact linear combinations of earlier ones");
 }
 
 void add_block_options(CLI::App& command, ImportArguments& arguments) {

@@ -12,6 +12,7 @@
 #include "common/output_file.h"
 #include "common/text_fields.h"
 #include "import/column_selection.h"
+#include "import/descriptor_screens.h"
 #include "import/table_reader.h"
 
 namespace velkit {
@@ -222,6 +223,20 @@ std::string block_problem(const ParameterBlock& block, std::size_t descriptors) 
   return {};
 }
 
+// The screens that only the training set decides, since velkor sees only that: near-constant
+// descriptors, then exact linear dependencies.
+void screen_training_descriptors(const ImportOptions& options, const DescriptorColumns& descriptors,
+                                 const std::vector<std::size_t>& training, bool split,
+                                 MissingOutcome& kept) {
+  kept.kept_descriptors =
+      drop_near_constant(descriptors, kept.kept_descriptors, training, options.min_minority,
+                         split ? "training compounds" : "compounds", kept.dropped_descriptors);
+  if (!options.keep_dependent)
+    kept.kept_descriptors =
+        drop_dependent(descriptors, kept.kept_descriptors, training,
+                       split ? " in the training set" : "", kept.dropped_descriptors);
+}
+
 }  // namespace
 
 std::string run_import(const ImportOptions& options, ImportRecord& record) {
@@ -268,6 +283,7 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
                                   " in the training set", kept.dropped_descriptors);
   }
   std::sort(kept.kept_descriptors.begin(), kept.kept_descriptors.end());
+  screen_training_descriptors(options, descriptors, training, !test.empty(), kept);
   record_drops(table, *roles, ids, kept.dropped_compounds, kept.dropped_descriptors, record);
   record.repeated_ids = repeated_ids(ids, kept.kept_compounds);
   record.training_compounds = training.size();

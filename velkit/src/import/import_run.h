@@ -31,6 +31,10 @@ struct ImportOptions {
   std::uint64_t seed = 0;  // for SplitMethod::random
   // The JSON summary the command writes afterwards; checked here with the other outputs.
   std::string json_path;
+  // A descriptor whose most common value all but fewer than this many training compounds share
+  // is dropped (0: none is).
+  std::size_t min_minority = 3;
+  bool keep_dependent = false;  // keep descriptors that are exact combinations of earlier ones
 };
 
 struct ColumnRecord {
