@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -91,10 +92,13 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
     }
   }
   const std::string compounds = compound_ids_path_for(options.output);
-  error = write_dataset_file(options.output, set.data, block);
-  if (!error.empty() || !write_structure_compounds(compounds, set, &error)) {
-    return command_failure("descriptors", error, kNothingWritten);
-  }
+  error = dataset_problem(set.data, block);
+  if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
+  std::ostringstream data;
+  write_dataset(data, set.data, block);
+  error =
+      write_whole_files({{options.output, data.str()}, {compounds, structure_compounds_text(set)}});
+  if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu compounds, %zu descriptors%s; compound ids and SMILES in %s\n",
               options.output.c_str(), set.data.compound_count(), set.data.descriptor_count(),
               block ? ", with the batch parameter block (velkor -f runs it)" : "",
@@ -107,13 +111,14 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
 int run_structure_descriptors(const StructureCommandOptions& options) {
   const std::string& path = options.smiles.empty() ? options.sdf : options.smiles;
   std::string error;
-  for (const std::string& input : {path, options.activities}) {
-    if (!input.empty() && same_file(options.output, input)) {
-      return command_failure(
-          "descriptors",
-          "the output " + options.output + " is the input " + input + "; choose another name",
-          kUsageError);
-    }
+  const bool data_set = !options.activity.empty() && !ends_with_csv(options.output);
+  RunFiles files;
+  files.add_input(path, options.smiles.empty() ? "the SD file" : "the structure file");
+  if (!options.activities.empty()) files.add_input(options.activities, "the activity table");
+  files.add_output(options.output);
+  if (data_set) files.add_output(compound_ids_path_for(options.output));
+  if (std::string problem = files.problem(); !problem.empty()) {
+    return command_failure("descriptors", problem, kUsageError);
   }
   StructureRunOptions run;
   if (!parse_family_names(options.sets.empty() ? std::vector<std::string>{"all"} : options.sets,
@@ -171,7 +176,7 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
     return command_failure("descriptors", "no structure could be used; nothing is written",
                            kNothingWritten);
   }
-  if (!options.activity.empty() && !ends_with_csv(options.output)) {
+  if (data_set) {
     return write_data_set(options, table, input.where_word);
   }
   std::optional<std::string> activity_name;
@@ -190,9 +195,8 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
       row.activity_text = found == activity_of.end() ? std::string() : format_value(found->second);
     }
   }
-  if (!write_structure_csv(options.output, table, activity_name, &error)) {
-    return command_failure("descriptors", error, kNothingWritten);
-  }
+  error = write_whole_file(options.output, structure_csv_text(table, activity_name));
+  if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu rows, %zu descriptors (velkit import reads it)\n",
               options.output.c_str(), table.rows.size(), table.names.size());
   return kWritten;

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "common/output_file.h"
-
 namespace velkit {
 
 namespace {
@@ -31,8 +29,8 @@ std::string tsv_field(std::string text) {
 
 }  // namespace
 
-bool write_structure_csv(const std::string& path, const StructureTable& table,
-                         const std::optional<std::string>& activity_name, std::string* error) {
+std::string structure_csv_text(const StructureTable& table,
+                               const std::optional<std::string>& activity_name) {
   std::string text = "id,SMILES";
   if (activity_name) {
     text += ',';
@@ -57,7 +55,7 @@ bool write_structure_csv(const std::string& path, const StructureTable& table,
     }
     text += '\n';
   }
-  return write_whole_file(path, text, *error);
+  return text;
 }
 
 StructureDataSet structure_data_set(const StructureTable& table,
@@ -109,14 +107,13 @@ StructureDataSet structure_data_set(const StructureTable& table,
   return set;
 }
 
-bool write_structure_compounds(const std::string& path, const StructureDataSet& set,
-                               std::string* error) {
+std::string structure_compounds_text(const StructureDataSet& set) {
   std::string text = "id\tset\trow\tsmiles\n";
   for (std::size_t i = 0; i < set.ids.size(); ++i) {
     text += tsv_field(set.ids[i]) + "\ttraining\t" + std::to_string(i + 1) + "\t" +
             tsv_field(set.smiles[i]) + "\n";
   }
-  return write_whole_file(path, text, *error);
+  return text;
 }
 
 }  // namespace velkit

@@ -13,11 +13,10 @@
 
 namespace velkit {
 
-// "id", "SMILES", the activity column when `activity_name` is given (the row's activity as it
-// was read), then the descriptors; a value that is not finite is an empty cell. Written whole
-// or not at all. False with the reason.
-bool write_structure_csv(const std::string& path, const StructureTable& table,
-                         const std::optional<std::string>& activity_name, std::string* error);
+// The CSV table: "id", "SMILES", the activity column when `activity_name` is given (the row's
+// activity as it was read), then the descriptors; a value that is not finite is an empty cell.
+std::string structure_csv_text(const StructureTable& table,
+                               const std::optional<std::string>& activity_name);
 
 struct StructureDataSet {
   DataSet data;
@@ -35,7 +34,6 @@ StructureDataSet structure_data_set(const StructureTable& table,
                                     const std::string& where_word);
 
 // OUT.compounds.tsv: "id<TAB>set<TAB>row<TAB>smiles", every compound "training" in row order.
-bool write_structure_compounds(const std::string& path, const StructureDataSet& set,
-                               std::string* error);
+std::string structure_compounds_text(const StructureDataSet& set);
 
 }  // namespace velkit
