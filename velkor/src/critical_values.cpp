@@ -155,11 +155,11 @@ int scan_grid(int m, int n, double x, int from) {
 // non-decreasing in v and lies in [0, 1]. With m = 1 the series has no subtracting loop: fisher
 // forms w, z, the start terms and every later term from positive numbers by products,
 // quotients, square roots, sums of positive numbers and one arctan (of condition at most 1,
-// which the C library computes within an ulp),
-// each step adding at most u (the unit roundoff; 2u for the arctan) to the relative error of
-// what it forms, and the n / 2 terms of the j loop each pass through at most 7 such steps per
-// pass before they are summed, with positive partial sums. So every computed term and the
-// computed sum are within K u (1 + K u) relative of their exact values, K = 5 n + 50, and
+// which the C library computes within an ulp): each step adds at most u (the unit roundoff; 2u
+// for the arctan) to the relative error of what it forms. A pass of the j loop adds at most 7u
+// to that of d and a term takes 7u more, and the n / 2 terms are summed with positive partial
+// sums; so the computed sum is within K u (1 + K u) relative of its exact value, K = 5 n + 50,
+// and
 // |fisher(1, n, v) - G(v)| <= bound = 2 K u G(v) <= 2 K u, the clamping to [0, 1] included
 // (the factor 2 covers the second-order terms with room to spare). Now let s be a grid point
 // with fisher(1, n, s) < x - 2 bound. For every grid point v <= s, G(v) <= G(s) <=
