@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/data_set.h"
+#include "common/velkor_data_set.h"
 #include "common/dataset_writer.h"
 #include "structures/structure_table.h"
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 
+#include "names.h"
 #include "validate/cross_validation.h"
 #include "validate/model_design.h"
 #include "validate/validation_statistics.h"
@@ -19,13 +20,13 @@ bool measure(const DataSet& train, const std::vector<int>& columns, const std::v
   const int p = static_cast<int>(columns.size()) + 1;
   const std::vector<double> design = design_matrix(train, columns);
   const std::optional<EngineFit> fit =
-      engine_fit(design, y, static_cast<int>(train.compound_count()), p);
+      engine_fit(design, y, train.m, p);
   if (!fit) return false;
   model.columns = columns;
   model.names.clear();
-  for (int column : columns) model.names.push_back(train.names[column]);
+  for (int column : columns) model.names.emplace_back(velkor::name_at(train.names, column));
   model.r2 = fit_statistics(y, predictions(design, p, fit->coefficients), p - 1).r2;
-  model.q2 = engine_loo_q2(design, y, static_cast<int>(train.compound_count()), p);
+  model.q2 = engine_loo_q2(design, y, train.m, p);
   return true;
 }
 
@@ -61,7 +62,7 @@ YRandomisation y_randomise(const StrategyRun& run, const DataSet& train,
   YRandomisation result;
   result.runs = runs;
   std::mt19937_64 generator(seed);
-  std::vector<double> shuffled = train.activities;
+  std::vector<double> shuffled = train.y;
   for (int i = 0; i < runs; ++i) {
     seeded_shuffle(shuffled, generator);
     const std::uint64_t rerun_seed = generator() >> 1;
