@@ -1,10 +1,10 @@
 // velkit import: a calculator's descriptor table into a velkor data set, with a train/test split.
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
 
 #include "commands/commands.h"
+#include "common/output_file.h"
 #include "import/import_run.h"
 #include "import/import_summary.h"
 
@@ -57,6 +57,13 @@ void add_cleaning_options(CLI::App& command, ImportArguments& arguments) {
                   "compounds with a missing value")
       ->check(CLI::Range(0.0, 1.0))
       ->excludes(missing);
+  command
+      .add_option("--min-minority", arguments.options.min_minority,
+                  "drop a descriptor whose most common value all but fewer than N training "
+                  "compounds share (0: keep them)")
+      ->capture_default_str();
+  command.add_flag("--keep-dependent", arguments.options.keep_dependent,
+                   "keep descriptors that are exact linear combinations of earlier ones");
 }
 
 void add_block_options(CLI::App& command, ImportArguments& arguments) {
@@ -109,6 +116,7 @@ char separator_char(const std::string& name) {
 
 ImportOptions final_options(CLI::App& command, ImportArguments& arguments) {
   ImportOptions options = arguments.options;
+  options.json_path = arguments.json_path;
   options.separator = separator_char(arguments.separator);
   if (command.count("--max-missing"))
     options.missing = MissingPolicy::max_fraction;
@@ -135,10 +143,14 @@ int run_command(CLI::App& command, ImportArguments& arguments) {
   const std::string failure = run_import(options, record);
   print_import_summary(std::cout, record, failure);
   std::cout.flush();
-  if (!arguments.json_path.empty()) {
-    std::ofstream json(arguments.json_path, std::ios::binary | std::ios::trunc);
-    json << import_summary_json(record, failure).dump(2) << "\n";
-    if (!json.flush()) return command_failure("import", "cannot write " + arguments.json_path);
+  // A failed import writes nothing, its JSON summary included.
+  if (failure.empty() && !arguments.json_path.empty()) {
+    // Names the table gave as text that is not UTF-8 are written with replacement characters.
+    const std::string json = import_summary_json(record, failure)
+                                 .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                             "\n";
+    if (std::string problem = write_whole_file(arguments.json_path, json); !problem.empty())
+      return command_failure("import", problem);
   }
   return failure.empty() ? 0 : command_failure("import", failure);
 }

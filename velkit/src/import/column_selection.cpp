@@ -47,8 +47,22 @@ bool usable_as_id(const Table& table, std::size_t column) {
 
 std::optional<std::size_t> find_column(const Table& table, const std::string& choice,
                                        const std::string& option, std::string& error) {
+  std::vector<std::size_t> exact;
   for (std::size_t j = 0; j < table.column_count(); ++j)
-    if (table.header[j] == choice) return j;
+    if (table.header[j] == choice) exact.push_back(j);
+  if (exact.size() == 1) return exact.front();
+  if (exact.size() > 1) {
+    // A repeated column would otherwise be kept as a descriptor beside itself.
+    error = option + " " + choice + ": " + std::to_string(exact.size()) +
+            " columns have that name (columns";
+    for (std::size_t k = 0; k < exact.size(); ++k)
+      error += (k == 0                  ? " "
+                : k + 1 == exact.size() ? " and "
+                                        : ", ") +
+               std::to_string(exact[k] + 1);
+    error += "); remove the repeated column or choose one by its number";
+    return std::nullopt;
+  }
   std::optional<std::size_t> by_case;
   for (std::size_t j = 0; j < table.column_count(); ++j) {
     if (lower_case(table.header[j]) != lower_case(choice)) continue;

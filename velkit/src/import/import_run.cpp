@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "common/compound_ids.h"
 #include "common/output_file.h"
+#include "common/text_fields.h"
 #include "import/column_selection.h"
+#include "import/descriptor_screens.h"
 #include "import/table_reader.h"
 
 namespace velkit {
@@ -56,7 +60,7 @@ std::vector<std::string> compound_ids(const Table& table, const ColumnRoles& rol
       std::replace_if(
           id.begin(), id.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     }
-    ids[i] = id.empty() ? std::to_string(i + 1) : id;
+    ids[i] = id.empty() ? std::to_string(i + 1) : as_utf8(id);
   }
   return ids;
 }
@@ -73,7 +77,7 @@ std::vector<std::string> read_id_list(const std::string& path, std::string& erro
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos) continue;
-    ids.push_back(line.substr(first, line.find_last_not_of(" \t") - first + 1));
+    ids.push_back(as_utf8(line.substr(first, line.find_last_not_of(" \t") - first + 1)));
   }
   return ids;
 }
@@ -142,25 +146,36 @@ DataSet data_set_of(const DescriptorColumns& table, const std::vector<double>& a
   return data;
 }
 
-std::string write_compound_list(const std::string& path, const std::vector<std::string>& ids,
-                                const std::vector<std::size_t>& training,
-                                const std::vector<std::size_t>& test) {
-  const std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot create " + partial;
-    out << "id\tset\trow\n";
-    for (std::size_t r = 0; r < training.size(); ++r)
-      out << ids[training[r]] << "\ttraining\t" << r + 1 << '\n';
-    for (std::size_t r = 0; r < test.size(); ++r)
-      out << ids[test[r]] << "\ttest\t" << r + 1 << '\n';
-    if (!out.flush()) {
-      std::remove(partial.c_str());
-      return "cannot write " + partial;
-    }
+std::string compound_list_text(const std::vector<std::string>& ids,
+                               const std::vector<std::size_t>& training,
+                               const std::vector<std::size_t>& test) {
+  std::string text = "id\tset\trow\n";
+  for (std::size_t r = 0; r < training.size(); ++r)
+    text += ids[training[r]] + "\ttraining\t" + std::to_string(r + 1) + '\n';
+  for (std::size_t r = 0; r < test.size(); ++r)
+    text += ids[test[r]] + "\ttest\t" + std::to_string(r + 1) + '\n';
+  return text;
+}
+
+// The files of an import, checked before the table is read: the table and the test id list
+// are inputs; the data set, the test set (written, or removed when stale), the compound list and
+// the JSON summary are outputs.
+std::string files_problem(const ImportOptions& options) {
+  if (std::string problem = input_file_problem(options.table_path, "the table"); !problem.empty())
+    return problem;
+  RunFiles files;
+  files.add_input(options.table_path, "the table");
+  if (options.test_ids_path) {
+    if (std::string problem = input_file_problem(*options.test_ids_path, "the test id list");
+        !problem.empty())
+      return problem;
+    files.add_input(*options.test_ids_path, "the test id list");
   }
-  if (std::rename(partial.c_str(), path.c_str()) != 0) return "cannot replace " + path;
-  return {};
+  files.add_output(options.output_path);
+  files.add_output(test_set_path(options.output_path));
+  files.add_output(compound_ids_path_for(options.output_path));
+  if (!options.json_path.empty()) files.add_output(options.json_path);
+  return files.problem();
 }
 
 void record_columns(const Table& table, const ColumnRoles& roles, ImportRecord& record) {
@@ -208,16 +223,27 @@ std::string block_problem(const ParameterBlock& block, std::size_t descriptors) 
   return {};
 }
 
+// The screens that only the training set decides, since velkor sees only that: near-constant
+// descriptors, then exact linear dependencies.
+void screen_training_descriptors(const ImportOptions& options, const DescriptorColumns& descriptors,
+                                 const std::vector<std::size_t>& training, bool split,
+                                 MissingOutcome& kept) {
+  kept.kept_descriptors =
+      drop_near_constant(descriptors, kept.kept_descriptors, training, options.min_minority,
+                         split ? "training compounds" : "compounds", kept.dropped_descriptors);
+  if (!options.keep_dependent)
+    kept.kept_descriptors =
+        drop_dependent(descriptors, kept.kept_descriptors, training,
+                       split ? " in the training set" : "", kept.dropped_descriptors);
+}
+
 }  // namespace
 
 std::string run_import(const ImportOptions& options, ImportRecord& record) {
   record = ImportRecord{};
   record.table_path = options.table_path;
   record.split = "none";
-  for (const std::string& output : {options.output_path, test_set_path(options.output_path),
-                                    compound_ids_path_for(options.output_path)})
-    if (same_file(output, options.table_path))
-      return output + " is the table itself; choose another output name";
+  if (std::string problem = files_problem(options); !problem.empty()) return problem;
 
   Table table;
   if (std::string error = read_table_file(options.table_path, options.separator, table);
@@ -257,6 +283,7 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
                                   " in the training set", kept.dropped_descriptors);
   }
   std::sort(kept.kept_descriptors.begin(), kept.kept_descriptors.end());
+  screen_training_descriptors(options, descriptors, training, !test.empty(), kept);
   record_drops(table, *roles, ids, kept.dropped_compounds, kept.dropped_descriptors, record);
   record.repeated_ids = repeated_ids(ids, kept.kept_compounds);
   record.training_compounds = training.size();
@@ -283,24 +310,36 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   }
   record.descriptors = usable_names(header_names, table_columns, record.renamed);
 
-  const auto write = [&](const std::string& path, const std::vector<std::size_t>& rows,
-                         const std::optional<ParameterBlock>& block) {
-    std::string problem = write_dataset_file(
-        path, data_set_of(descriptors, activities, rows, kept.kept_descriptors, record.descriptors),
-        block);
-    if (problem.empty()) record.files_written.push_back(path);
-    return problem;
+  // The files go into place together, so a failed write leaves the older ones as they were.
+  std::vector<OutputText> outputs;
+  const auto add_set = [&](const std::string& path, const std::vector<std::size_t>& rows,
+                           const std::optional<ParameterBlock>& block) {
+    const DataSet data =
+        data_set_of(descriptors, activities, rows, kept.kept_descriptors, record.descriptors);
+    if (std::string problem = dataset_problem(data, block); !problem.empty())
+      return path + ": " + problem;
+    std::ostringstream text;
+    write_dataset(text, data, block);
+    outputs.push_back({path, text.str()});
+    return std::string();
   };
-  if (std::string problem = write(options.output_path, training, options.block); !problem.empty())
+  if (std::string problem = add_set(options.output_path, training, options.block); !problem.empty())
     return problem;
+  const std::string test_path = test_set_path(options.output_path);
   if (!test.empty())
-    if (std::string problem = write(test_set_path(options.output_path), test, std::nullopt);
-        !problem.empty())
+    if (std::string problem = add_set(test_path, test, std::nullopt); !problem.empty())
       return problem;
-  const std::string list = compound_ids_path_for(options.output_path);
-  if (std::string problem = write_compound_list(list, ids, training, test); !problem.empty())
-    return problem;
-  record.files_written.push_back(list);
+  outputs.push_back(
+      {compound_ids_path_for(options.output_path), compound_list_text(ids, training, test)});
+  if (std::string problem = write_whole_files(outputs); !problem.empty()) return problem;
+  for (const OutputText& output : outputs) record.files_written.push_back(output.path);
+  // A test set left by an earlier import with a split does not belong to this one.
+  if (test.empty() && std::filesystem::is_regular_file(test_path)) {
+    std::error_code failed;
+    if (!std::filesystem::remove(test_path, failed))
+      return "can not remove the earlier test set '" + test_path + "': " + failed.message();
+    record.files_removed.push_back(test_path);
+  }
   return {};
 }
 

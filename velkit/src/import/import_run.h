@@ -29,6 +29,12 @@ struct ImportOptions {
   std::optional<std::string> test_ids_path;
   SplitMethod split = SplitMethod::kennard_stone;
   std::uint64_t seed = 0;  // for SplitMethod::random
+  // The JSON summary the command writes afterwards; checked here with the other outputs.
+  std::string json_path;
+  // A descriptor whose most common value all but fewer than this many training compounds share
+  // is dropped (0: none is).
+  std::size_t min_minority = 3;
+  bool keep_dependent = false;  // keep descriptors that are exact combinations of earlier ones
 };
 
 struct ColumnRecord {
@@ -59,6 +65,7 @@ struct ImportRecord {
   std::string split;  // "none", "kennard-stone", "activity", "random", "test ids"
   std::optional<std::uint64_t> seed;
   std::vector<std::string> files_written;
+  std::vector<std::string> files_removed;  // an earlier import's test set, when this has none
 };
 
 // The test set beside OUT.txt: OUT.test.txt (its compound ids go to compound_ids_path_for).

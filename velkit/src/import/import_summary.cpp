@@ -69,6 +69,8 @@ void print_import_summary(std::ostream& out, const ImportRecord& record,
       << " descriptors:";
   for (const std::string& file : record.files_written) out << " " << file;
   out << "\n";
+  for (const std::string& file : record.files_removed)
+    out << "removed: " << file << " (the test set of an earlier import; this one has no split)\n";
 }
 
 nlohmann::ordered_json import_summary_json(const ImportRecord& record, const std::string& failure) {
@@ -105,6 +107,7 @@ nlohmann::ordered_json import_summary_json(const ImportRecord& record, const std
         {"test", record.test_compounds},
         {"seed", record.seed ? json(*record.seed) : json(nullptr)}}},
       {"files", record.files_written},
+      {"files_removed", record.files_removed},
       {"status", failure.empty() ? 0 : 1},
       {"failure", failure.empty() ? json(nullptr) : json(failure)},
   };

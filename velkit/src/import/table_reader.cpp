@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 
+#include "common/output_file.h"
+
 namespace velkit {
 
 char detect_separator(std::string_view header_line) {
@@ -146,6 +148,7 @@ std::string parse_table(std::string_view content, char separator, const std::str
 }
 
 std::string read_table_file(const std::string& path, char separator, Table& table) {
+  if (std::string problem = input_file_problem(path, "the table"); !problem.empty()) return problem;
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot open the table " + path;
   // Read straight into one string of the file's size: the text is held once.

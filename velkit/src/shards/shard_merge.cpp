@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "common/output_file.h"
 #include "fit_failures.h"
 
 namespace velkit {
@@ -118,6 +119,10 @@ bool same_run(const ShardReport& first, const ShardReport& later, std::string& e
 std::optional<ShardReport> load_shard_report(const std::string& path, std::string& error) {
   ShardReport report;
   report.path = path;
+  if (std::string problem = input_file_problem(path, "the shard report"); !problem.empty()) {
+    error = problem;
+    return std::nullopt;
+  }
   std::optional<std::string> text = read_whole(path);
   if (!text) {
     error = "Can not read the shard report '" + path + "'";

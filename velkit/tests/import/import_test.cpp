@@ -52,15 +52,15 @@ TEST(Import, CalculatorTablesKeepAndDropWhatTheyShould) {
   }();
   const Case cases[] = {
       {"mordred, descriptors with missing values go",
-       fixture("mordred_style.csv") + " --activity pIC50",
+       fixture("mordred_style.csv") + " --activity pIC50 --min-minority 0",
        "ABC\tABCGG\tSpAbs_A\tLipinski",
        {"phenol", "4-chlorophenol", "4-nitrophenol", "2-naphthol", "4-methylphenol"}},
       {"mordred, compounds with missing values go",
-       fixture("mordred_style.csv") + " --activity pIC50 --missing drop-compounds",
+       fixture("mordred_style.csv") + " --activity pIC50 --min-minority 0 --missing drop-compounds",
        "ABC\tABCGG\tSpAbs_A\tMDEC-14\tGGI1\tLipinski",
        {"4-chlorophenol", "4-nitrophenol", "4-methylphenol"}},
       {"mordred, descriptors missing in more than 30 %, then compounds",
-       fixture("mordred_style.csv") + " --activity pIC50 --max-missing 0.3",
+       fixture("mordred_style.csv") + " --activity pIC50 --min-minority 0 --max-missing 0.3",
        "ABC\tABCGG\tSpAbs_A\tGGI1\tLipinski",
        {"phenol", "4-chlorophenol", "4-nitrophenol", "4-methylphenol"}},
       {"padel, Infinity and NaN, names renamed",
@@ -103,12 +103,14 @@ TEST(Import, TheSummaryGivesEveryDropItsReason) {
       import(fixture("mordred_style.csv") + " --activity pIC50 -o " + folder + "/m.txt");
   ASSERT_EQ(run.status, 0) << run.output;
   for (const char* line : {
-           "descriptors: 9 read, 4 kept, 5 dropped\n",
+           "descriptors: 9 read, 3 kept, 6 dropped\n",
            "  nAcid                    column 5: constant\n",
            "  SpDiam_A                 column 7: duplicate of ABC\n",
            "  MDEC-14                  column 8: missing in 2 compounds\n",
            "  MDEC-23                  column 9: no number in any compound\n",
            "  GGI1                     column 10: missing in 1 compound\n",
+           "  Lipinski                 column 11: differs from its most common value 1 in 1 of 5 "
+           "compounds\n",
            "compounds: 7 read, 5 kept, 2 dropped\n",
            "  failed-molecule          line 6: no descriptor value\n",
            "  catechol                 line 8: activity missing\n",
@@ -126,7 +128,7 @@ TEST(Import, WritesTheBatchBlockAndValuesAsTheTableHasThem) {
   const std::string folder = velkit_test::scratch_folder("import_block");
   const std::string out = folder + "/mordred.txt";
   ASSERT_EQ(import(fixture("mordred_style.csv") +
-                   " --activity pIC50 --strategy f --size 2 --max 0.9 -o " + out)
+                   " --activity pIC50 --min-minority 0 --strategy f --size 2 --max 0.9 -o " + out)
                 .status,
             0);
   EXPECT_EQ(read_whole_file(out),
@@ -215,12 +217,12 @@ TEST(Import, RefusesWithAReasonAndWritesNothing) {
        "--activity pKi: no such column in the header (name, pIC50,"},
       {fixture("mordred_style.csv") + " --activity 12", "--activity 12: the table has 11 columns"},
       {fixture("mordred_style.csv") + " --activity pIC50 --strategy f --size 5",
-       "--size 5 is more than the 4 descriptors kept"},
+       "--size 5 is more than the 3 descriptors kept"},
       {fixture("semicolon_bom_crlf.csv") + " --activity pIC50 --test-fraction 0.1",
        "a test fraction of 0.1 of 4 compounds leaves no test compound"},
       {fixture("semicolon_bom_crlf.csv") + " --activity pIC50 --test-ids " + folder + "/ids.txt",
        "the id no-such-compound is not in the table"},
-      {fixture("no_such_table.csv") + " --activity y", "cannot open the table"},
+      {fixture("no_such_table.csv") + " --activity y", "does not exist"},
   };
   for (const Case& c : cases) {
     const velkit_test::ProgramResult run = import(c.arguments + " -o " + folder + "/out.txt");
@@ -274,9 +276,9 @@ TEST(Import, SharedDataSetsGiveTheReportOfTheOriginal) {
                               std::to_string(table.descriptors) + c.strategy + "\n0.8\n" +
                               std::to_string(c.size) + "\n0\n0.8\n1\n";
     write_whole_file(folder + "/original.txt", block + read_whole_file(original));
-    const velkit_test::ProgramResult run =
-        import(folder + "/table.csv --activity activity -o " + folder +
-               "/imported.txt --strategy " + c.strategy + " --size " + std::to_string(c.size));
+    const velkit_test::ProgramResult run = import(
+        folder + "/table.csv --activity activity --min-minority 0 --keep-dependent -o " + folder +
+        "/imported.txt --strategy " + c.strategy + " --size " + std::to_string(c.size));
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string imported =
         velkit_test::velkor_batch_report(folder + "/imported.txt", folder + "/imported.vkr");

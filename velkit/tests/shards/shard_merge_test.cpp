@@ -209,7 +209,7 @@ TEST(ShardMerge, RefusesShardSetsThatAreNotOneWholeRun) {
       {{"part1.vkr", "edited.vkr", "part3.vkr"}, "does not describe 'edited.vkr'"},
       {{"part1.vkr", "lost.vkr", "part3.vkr"}, "does not fit 'lost.vkr'"},
       {{"part1.vkr", "whole.vkr", "part3.vkr"}, "has no shard file 'whole.vkr.shard'"},
-      {{"part1.vkr", "part2.vkr", "no-such.vkr"}, "Can not read the shard report 'no-such.vkr'"},
+      {{"part1.vkr", "part2.vkr", "no-such.vkr"}, "the shard report 'no-such.vkr' does not exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -221,7 +221,7 @@ TEST(ShardMerge, RefusesShardSetsThatAreNotOneWholeRun) {
   }
   const ProgramResult onto_input = s.merge(three, "part2.vkr");
   EXPECT_EQ(onto_input.status, 1);
-  EXPECT_NE(onto_input.output.find("is one of the shard reports"), std::string::npos);
+  EXPECT_NE(onto_input.output.find("is the shard report 'part2.vkr'"), std::string::npos);
 }
 
 TEST(VelkorShard, RefusesWhatItCanNotSplit) {
