@@ -17,6 +17,7 @@ struct ImportArguments {
   ImportOptions options;
   std::string separator;
   std::string missing = "drop-descriptors";
+  std::string qualified = "drop";
   std::string split = "kennard-stone";
   std::string json_path;
   std::string strategy;
@@ -45,6 +46,12 @@ void add_column_options(CLI::App& command, ImportArguments& arguments) {
 }
 
 void add_cleaning_options(CLI::App& command, ImportArguments& arguments) {
+  command
+      .add_option("--qualified", arguments.qualified,
+                  "activities given with a relation (<5.48, >=10, ~7): drop the compounds, or "
+                  "keep the number (listed as a warning)")
+      ->check(CLI::IsMember({"drop", "value"}))
+      ->capture_default_str();
   CLI::Option* missing =
       command
           .add_option("--missing", arguments.missing,
@@ -118,6 +125,8 @@ ImportOptions final_options(CLI::App& command, ImportArguments& arguments) {
   ImportOptions options = arguments.options;
   options.json_path = arguments.json_path;
   options.separator = separator_char(arguments.separator);
+  options.qualified =
+      arguments.qualified == "value" ? QualifiedPolicy::value : QualifiedPolicy::drop;
   if (command.count("--max-missing"))
     options.missing = MissingPolicy::max_fraction;
   else if (arguments.missing == "drop-compounds")

@@ -13,6 +13,7 @@
 #include "common/text_fields.h"
 #include "import/column_selection.h"
 #include "import/descriptor_screens.h"
+#include "import/structure_file.h"
 #include "import/table_reader.h"
 
 namespace velkit {
@@ -23,17 +24,14 @@ std::string test_set_path(const std::string& output_path) {
 
 namespace {
 
-// The table's cells as numbers: the descriptors column by column and the activities, NaN where a
-// value is missing. A semicolon-separated table may write a decimal comma.
-void read_numbers(const Table& table, const ColumnRoles& roles, DescriptorColumns& descriptors,
-                  std::vector<double>& activities) {
+// The descriptor cells as numbers, column by column, NaN where a value is missing. A
+// semicolon-separated table may write a decimal comma.
+void read_numbers(const Table& table, const ColumnRoles& roles, DescriptorColumns& descriptors) {
   const bool decimal_comma = table.separator == ';';
   const std::size_t m = table.row_count();
   const auto number_or_nan = [&](std::size_t i, std::size_t column) {
     return cell_number(table.cell(i, column), decimal_comma).value_or(NAN);
   };
-  activities.resize(m);
-  for (std::size_t i = 0; i < m; ++i) activities[i] = number_or_nan(i, roles.activity);
   for (std::size_t column : roles.descriptors) {
     descriptors.names.push_back(table.header[column]);
     descriptors.columns.emplace_back(m);
@@ -203,6 +201,25 @@ void record_drops(const Table& table, const ColumnRoles& roles, const std::vecto
   }
 }
 
+// A compound dropped for its activity is "activity missing" to resolve_missing; a qualified
+// activity or text in the activity column says so instead.
+void name_activity_drops(const ActivityColumn& activity, std::vector<Drop>& dropped) {
+  for (Drop& drop : dropped)
+    if (drop.reason == "activity missing" && !activity.reasons[drop.index].empty())
+      drop.reason = activity.reasons[drop.index];
+}
+
+// The activity column of a table of structures holds numbers, and so may its row counter; a
+// descriptor table has some other column of numbers.
+std::string structure_problem(const Table& table, const std::string& activity_choice,
+                              const std::string& path) {
+  std::string ignored;
+  const std::size_t activity =
+      find_column(table, activity_choice, "--activity", ignored).value_or(std::string::npos);
+  const std::size_t smiles = structure_column(table, activity);
+  return smiles == std::string::npos ? std::string() : structure_table_hint(table, smiles, path);
+}
+
 std::vector<std::string> repeated_ids(const std::vector<std::string>& ids,
                                       const std::vector<std::size_t>& rows) {
   std::unordered_map<std::string, std::size_t> seen;
@@ -249,18 +266,32 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   if (std::string error = read_table_file(options.table_path, options.separator, table);
       !error.empty())
     return error;
+  if (std::string problem = structure_problem(table, options.activity_column, options.table_path);
+      !problem.empty())
+    return problem;
   std::string error;
   const auto roles = choose_columns(table, options.activity_column, options.id_column,
                                     options.drop_columns, error);
   if (!roles) return options.table_path + ": " + error;
   record_columns(table, *roles, record);
 
-  DescriptorColumns descriptors;
-  std::vector<double> activities;
-  read_numbers(table, *roles, descriptors, activities);
+  ActivityColumn activity;
+  if (std::string problem =
+          read_activity_column(table, roles->activity, options.qualified, activity);
+      !problem.empty())
+    return options.table_path + ": " + problem;
   const std::vector<std::string> ids = compound_ids(table, *roles);
+  record.sorted_out = true;
+  record.qualified_policy = options.qualified;
+  for (const QualifiedActivity& qualified : activity.qualified)
+    record.qualified.push_back(
+        {ids[qualified.row], table.row_lines[qualified.row], qualified.text, qualified.value});
+  const std::vector<double>& activities = activity.values;
+  DescriptorColumns descriptors;
+  read_numbers(table, *roles, descriptors);
   MissingOutcome kept =
       resolve_missing(descriptors, activities, options.missing, options.max_missing);
+  name_activity_drops(activity, kept.dropped_compounds);
   kept.kept_descriptors = drop_unusable_descriptors(
       descriptors, kept.kept_descriptors, kept.kept_compounds, "", kept.dropped_descriptors);
   std::vector<std::size_t> training = kept.kept_compounds, test;

@@ -72,6 +72,12 @@ bool check_layout(const ShardReport& report, std::string& error) {
             std::to_string(report.text.size()) + " (was the report changed or rewritten?)";
     return false;
   }
+  if (velkor::fnv1a(report.text.data(), report.text.size(), velkor::fnv1a_start) !=
+      s.report_fingerprint) {
+    error = "'" + report.path + "' is not the report its shard wrote: " + side +
+            " holds another fingerprint of it (was the report edited?)";
+    return false;
+  }
   std::uint64_t at = s.header_bytes;
   bool ok = s.header_bytes <= s.search_end && s.search_end <= s.report_bytes &&
             s.range.begin <= s.range.end && s.range.end <= s.combinations && failures_consistent(s);
@@ -79,7 +85,9 @@ bool check_layout(const ShardReport& report, std::string& error) {
     ok = ok && b.rank >= s.range.begin && b.rank < s.range.end;
   }
   for (const Piece& piece : pieces_of(s)) {
-    ok = ok && piece.offset >= at && piece.length <= s.search_end - piece.offset;
+    // Compared so that no sum can wrap around.
+    ok = ok && piece.offset >= at && piece.offset <= s.search_end &&
+         piece.length <= s.search_end - piece.offset;
     if (!ok) break;
     at = piece.offset + piece.length;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/output_file.h"
+#include "shard.h"
 #include "test_support.h"
 
 namespace velkit_test {
@@ -89,13 +90,42 @@ bool is_fifo(const fs::path& dir, const std::string& name) {
 }
 
 // Replaces the first `from` in the file by `to`.
-[[maybe_unused]] void edit(const fs::path& dir, const std::string& name, const std::string& from,
-                           const std::string& to) {
+void edit(const fs::path& dir, const std::string& name, const std::string& from,
+          const std::string& to) {
   std::string text = read_whole_file(in(dir, name));
   const std::size_t at = text.find(from);
   ASSERT_NE(at, std::string::npos) << from << " in " << name;
   text.replace(at, from.size(), to);
   write(dir, name, text);
+}
+
+// The sidecar `name` with the line that starts with `from` replaced by `to` (deleted when `to`
+// is empty); signed again with a fingerprint of its new lines when `sign` is set, as someone who
+// knows the format would.
+void edit_sidecar(const fs::path& dir, const std::string& name, const std::string& from,
+                  const std::string& to, bool sign) {
+  std::string text = read_whole_file(in(dir, name));
+  const std::size_t at = text.find("\n" + from);
+  ASSERT_NE(at, std::string::npos) << from << " in " << name;
+  const std::size_t end = text.find('\n', at + 1);
+  text.replace(at + 1, end - at, to.empty() ? "" : to + "\n");
+  if (sign) {
+    text.erase(text.find("\nfingerprint ") + 1);
+    char line[64];
+    std::snprintf(line, sizeof line, "fingerprint %016llx\nend\n",
+                  static_cast<unsigned long long>(
+                      velkor::fnv1a(text.data(), text.size(), velkor::fnv1a_start)));
+    text += line;
+  }
+  write(dir, name, text);
+}
+
+// The first block line of shard 2's sidecar with its r-squared replaced by `r2`.
+void set_block_r2(const fs::path& dir, const std::string& r2) {
+  const std::string text = read_whole_file(in(dir, "s2.vkr.shard"));
+  const std::size_t at = text.find("\nblock ") + 1;
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  edit_sidecar(dir, "s2.vkr.shard", line, line.substr(0, line.rfind(' ') + 1) + r2, false);
 }
 
 struct Case {
@@ -301,6 +331,50 @@ std::vector<Case> cases() {
        },
        "velkit descriptors H2O.log --pattern O H H --activities act.csv --activity y -o d.txt", 1,
        "the activity table 'act.csv' is a FIFO"},
+
+      // 9: a shard report or sidecar edited after the shard ended.
+      {9, "a report edited in place, its length kept",
+       [](const fs::path& dir) {
+         two_shards(dir);
+         edit(dir, "s2.vkr", "r-squared: 0.", "r-squared: 1.");
+       },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1,
+       "'s2.vkr' is not the report its shard wrote: 's2.vkr.shard' holds another fingerprint",
+       [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "m.vkr")); }},
+      {9, "a block's r-squared raised in the sidecar",
+       [](const fs::path& dir) { two_shards(dir), set_block_r2(dir, "0x1.fffffffffffffp-1"); },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "its fingerprint does not match"},
+      {9, "a block's r-squared set to nan",
+       [](const fs::path& dir) { two_shards(dir), set_block_r2(dir, "nan"); },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "its fingerprint does not match"},
+      {9, "a block line deleted",
+       [](const fs::path& dir) {
+         two_shards(dir), edit_sidecar(dir, "s2.vkr.shard", "block ", "", false);
+       },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "its fingerprint does not match"},
+      {9, "an offset shifted",
+       [](const fs::path& dir) {
+         two_shards(dir);
+         edit(dir, "s2.vkr.shard", "\nblock 3", "\nblock 4");
+       },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "its fingerprint does not match"},
+      {9, "an offset near 2^64, signed again",
+       [](const fs::path& dir) {
+         two_shards(dir);
+         const std::string text = read_whole_file(in(dir, "s2.vkr.shard"));
+         const std::size_t at = text.find("\nblock ") + 1;
+         const std::string line = text.substr(at, text.find('\n', at) - at);
+         const std::size_t length = line.find(' ', 6);
+         edit_sidecar(dir, "s2.vkr.shard", line, "block 18446744073709551000" + line.substr(length),
+                      true);
+       },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "its offsets or ranks are out of place"},
+      {9, "a sidecar of an older velkor",
+       [](const fs::path& dir) {
+         two_shards(dir);
+         edit(dir, "s2.vkr.shard", "velkor-shard 3", "velkor-shard 2");
+       },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "written by an older velkor"},
 
       // 11: a name that more than one column holds.
       {11, "the activity column repeated",

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shard.h"
 #include "test_support.h"
 
 namespace velkit_test {
@@ -195,7 +196,13 @@ TEST(ShardMerge, RefusesShardSetsThatAreNotOneWholeRun) {
   ASSERT_NE(lost.find("\nfailure "), std::string::npos);
   lost.erase(lost.find("\nfailure "),
              lost.find('\n', lost.find("\nfailure ") + 1) - lost.find("\nfailure "));
-  write_whole_file(s.path("lost.vkr.shard"), lost);
+  // Signed again, so that the layout check, not the fingerprint, has to find the fault.
+  lost.erase(lost.find("\nfingerprint ") + 1);
+  char fingerprint[64];
+  std::snprintf(fingerprint, sizeof fingerprint, "fingerprint %016llx\nend\n",
+                static_cast<unsigned long long>(
+                    velkor::fnv1a(lost.data(), lost.size(), velkor::fnv1a_start)));
+  write_whole_file(s.path("lost.vkr.shard"), lost + fingerprint);
   struct Case {
     std::vector<std::string> reports;
     const char* message;
