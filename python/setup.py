@@ -25,7 +25,7 @@ class CMakeBuild(build_ext):
         subprocess.run(["cmake", "-S", str(PROJECT), "-B", str(build),
                         "-DCMAKE_BUILD_TYPE=Release", "-DQSAR_TESTS=OFF", "-DQSAR_PYTHON=ON",
                         "-DQSAR_PYTHON_EXECUTABLE=" + sys.executable], check=True)
-        jobs = str(os.cpu_count() or 1)
+        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
         subprocess.run(["cmake", "--build", str(build), "--target", "velkor_python", "-j", jobs],
                        check=True)
         built = build / "python" / "velkor" / ("_core" + sysconfig.get_config_var("EXT_SUFFIX"))

@@ -39,7 +39,8 @@ velkor::DataSet data_set_from_arrays(const MatrixView& x, const double* y, std::
                                      const std::vector<std::string>& names) {
   const std::ptrdiff_t m = x.rows;
   const std::ptrdiff_t n = x.columns;
-  if (m < 1) refuse("The number of compounds must be at least 1; " + number(m) + " can not be used.");
+  if (m < 1)
+    refuse("The number of compounds must be at least 1; " + number(m) + " can not be used.");
   if (n < 1) {
     refuse("The number of descriptors must be at least 1; " + number(n) + " can not be used.");
   }
@@ -52,12 +53,13 @@ velkor::DataSet data_set_from_arrays(const MatrixView& x, const double* y, std::
            number(y_count) + "]");
   }
   if (!names.empty() && static_cast<std::ptrdiff_t>(names.size()) != n) {
-    refuse("More or less names for descriptors than the number of decriptors [" + number(n) +
-           ", " + number(static_cast<std::ptrdiff_t>(names.size())) + "]");
+    refuse("More or less names for descriptors than the number of decriptors [" + number(n) + ", " +
+           number(static_cast<std::ptrdiff_t>(names.size())) + "]");
   }
   velkor::DataSet data;
   for (std::ptrdiff_t j = 0; j < n; ++j) {
-    const std::string name = names.empty() ? "D" + number(j + 1) : names[static_cast<std::size_t>(j)];
+    const std::string name =
+        names.empty() ? "D" + number(j + 1) : names[static_cast<std::size_t>(j)];
     check_name(name, j + 1);
     velkor::append_name(data.names, name);
   }

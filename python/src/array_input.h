@@ -35,7 +35,8 @@ struct MatrixView {
 // The data set of descriptor table x (compounds in rows) and activities y (y_stride apart),
 // the descriptors called `names` (empty: D1, D2, ...). Throws InputError.
 velkor::DataSet data_set_from_arrays(const MatrixView& x, const double* y, std::ptrdiff_t y_count,
-                                     std::ptrdiff_t y_stride, const std::vector<std::string>& names);
+                                     std::ptrdiff_t y_stride,
+                                     const std::vector<std::string>& names);
 
 // The 0-based column of a descriptor named `name` in data; throws InputError when none is.
 int column_named(const velkor::DataSet& data, const std::string& name);

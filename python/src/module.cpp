@@ -68,8 +68,8 @@ struct Model {
 };
 
 struct Search {
-  std::vector<Model> models;  // every reported model, in report order
-  std::string report;         // the report, as velkor -f writes it
+  std::vector<Model> models;          // every reported model, in report order
+  std::string report;                 // the report, as velkor -f writes it
   std::optional<std::uint64_t> seed;  // the seed a search that draws at random started from
   long engine_fits = 0;
   long failed_fits = 0;
@@ -102,10 +102,9 @@ char strategy_letter(const std::string& strategy) {
     const char* name;
     char letter;
   };
-  static constexpr Named kStrategies[] = {
-      {"forward", 'f'}, {"backward", 'b'}, {"stepwise", 's'}, {"exhaustive", 'h'},
-      {"heavy", 'h'},   {"chance", 'n'},   {"random", 'r'},   {"genetic", 'g'},
-      {"certain", 'c'}};
+  static constexpr Named kStrategies[] = {{"forward", 'f'},    {"backward", 'b'}, {"stepwise", 's'},
+                                          {"exhaustive", 'h'}, {"heavy", 'h'},    {"chance", 'n'},
+                                          {"random", 'r'},     {"genetic", 'g'},  {"certain", 'c'}};
   for (const Named& named : kStrategies) {
     if (strategy == named.name) return named.letter;
   }
@@ -117,9 +116,10 @@ char strategy_letter(const std::string& strategy) {
 
 MatrixView matrix_view(const Array& x) {
   if (x.ndim() != 2) {
-    throw InputError("The descriptor table must have two dimensions (compounds, descriptors); it "
-                     "has " +
-                     std::to_string(x.ndim()) + ".");
+    throw InputError(
+        "The descriptor table must have two dimensions (compounds, descriptors); it "
+        "has " +
+        std::to_string(x.ndim()) + ".");
   }
   MatrixView view;
   view.data = x.data();
@@ -232,6 +232,8 @@ Search search(const Array& x, const Array& y, const std::vector<std::string>& na
   }
 
   ReportBuffer report;
+  // Shown as it grows: every line handed over when it is complete.
+  if (verbose) std::setvbuf(report.stream(), nullptr, _IOLBF, 0);
   velkor::Console console(script);
   velkor::Run run(report.stream(), console, velkor::Mode::batch);
   run.seed = seed;
@@ -355,8 +357,9 @@ py::array_t<double> predict(const Model& model, const Array& x, bool in_model_or
 py::tuple read_data_set(const std::string& path, std::optional<int> compounds,
                         std::optional<int> descriptors) {
   if (compounds.has_value() != descriptors.has_value()) {
-    throw InputError("Give both counts (compounds and descriptors) for a file without a "
-                     "parameter block, or neither.");
+    throw InputError(
+        "Give both counts (compounds and descriptors) for a file without a "
+        "parameter block, or neither.");
   }
   ReportBuffer messages;
   velkor::Parameters params;
@@ -429,16 +432,19 @@ PYBIND11_MODULE(_core, module) {
                     "the seed of a search that draws at random; None for the others")
       .def_readonly("engine_fits", &Search::engine_fits)
       .def_readonly("failed_fits", &Search::failed_fits)
-      .def_property_readonly("best", [](const Search& s) -> std::optional<Model> {
-        if (s.models.empty()) return std::nullopt;
-        return s.models.back();
-      }, "the model the search ends with (None when it reported none)");
+      .def_property_readonly(
+          "best",
+          [](const Search& s) -> std::optional<Model> {
+            if (s.models.empty()) return std::nullopt;
+            return s.models.back();
+          },
+          "the model the search ends with (None when it reported none)");
 
-  module.def("_search", &search, py::arg("x"), py::arg("y"), py::arg("names"),
-             py::arg("strategy"), py::arg("k"), py::arg("max_r"), py::arg("remove"),
-             py::arg("min_r"), py::arg("start"), py::arg("centre"), py::arg("minmax"),
-             py::arg("seed"), py::arg("descriptors"), py::arg("genes"), py::arg("mutation"),
-             py::arg("answers"), py::arg("name"), py::arg("verbose"));
+  module.def("_search", &search, py::arg("x"), py::arg("y"), py::arg("names"), py::arg("strategy"),
+             py::arg("k"), py::arg("max_r"), py::arg("remove"), py::arg("min_r"), py::arg("start"),
+             py::arg("centre"), py::arg("minmax"), py::arg("seed"), py::arg("descriptors"),
+             py::arg("genes"), py::arg("mutation"), py::arg("answers"), py::arg("name"),
+             py::arg("verbose"));
   module.def("_fit", &fit, py::arg("x"), py::arg("y"), py::arg("names"), py::arg("columns"));
   module.def("_read_data_set", &read_data_set, py::arg("path"), py::arg("compounds"),
              py::arg("descriptors"));

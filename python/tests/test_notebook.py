@@ -9,14 +9,9 @@ import threading
 import time
 
 import numpy as np
+import pytest
 
 import velkor
-
-
-def long_search_table():
-    # The exhaustive search of 6 of 70 random descriptors: 131 million candidates, minutes.
-    rng = np.random.default_rng(0)
-    return rng.normal(size=(60, 70)), rng.normal(size=60)
 
 
 def test_no_output_unless_verbose(capfd):
@@ -31,13 +26,14 @@ def test_no_output_unless_verbose(capfd):
 
 
 def test_the_search_releases_the_gil():
-    X, y = long_search_table()
+    rng = np.random.default_rng(0)
+    X, y = rng.normal(size=(60, 70)), rng.normal(size=60)
     ticks = []
     outcome = []
 
     def search():
         try:
-            velkor.search(X[:, :30], y, strategy="h", k=4, max_r=0.99)  # about a second
+            velkor.search(X, y, strategy="h", k=5, max_r=0.99)  # 12 million candidates
         finally:
             outcome.append(time.monotonic())
 
@@ -53,24 +49,29 @@ def test_the_search_releases_the_gil():
 
 
 CHILD = textwrap.dedent("""
-    import sys, time
+    import sys
     import numpy as np
     import velkor
+    strategy, m, n, k = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
     rng = np.random.default_rng(0)
-    X, y = rng.normal(size=(60, 70)), rng.normal(size=60)
+    X, y = rng.normal(size=(m, n)), rng.normal(size=m)
     print("searching", flush=True)
     try:
-        velkor.search(X, y, strategy="exhaustive", k=6, max_r=0.99)
+        velkor.search(X, y, strategy=strategy, k=k, max_r=0.99, seed=1)
     except KeyboardInterrupt:
         print("interrupted", flush=True)
         sys.exit(0)
     print("finished", flush=True)
     """)
 
+# Searches of many minutes: 7 of 90 descriptors, 7.5e9 candidates, in order or drawn at random.
+LONG_SEARCHES = [("exhaustive", 100, 90, 7), ("chance", 100, 90, 7), ("genetic", 100, 90, 7)]
 
-def test_ctrl_c_interrupts_a_long_search_within_a_second():
-    child = subprocess.Popen([sys.executable, "-c", CHILD], stdout=subprocess.PIPE, text=True,
-                             env=dict(os.environ))
+
+@pytest.mark.parametrize("strategy,m,n,k", LONG_SEARCHES, ids=[s[0] for s in LONG_SEARCHES])
+def test_ctrl_c_interrupts_a_long_search_within_a_second(strategy, m, n, k):
+    child = subprocess.Popen([sys.executable, "-c", CHILD, strategy, str(m), str(n), str(k)],
+                             stdout=subprocess.PIPE, text=True, env=dict(os.environ))
     try:
         assert child.stdout.readline() == "searching\n"
         time.sleep(0.5)  # well inside the search

@@ -12,22 +12,22 @@ def phenol_like(seed=0, m=24):
     rng = np.random.default_rng(seed)
     frame = pd.DataFrame(rng.normal(size=(m, 5)),
                          columns=["logP", "MR", "sigma", "Chi(1,v)", "E[HOMO]"])
-    y = 0.9 * frame["logP"] - 0.6 * frame["sigma"] + 0.1 * rng.normal(size=m) + 2.0
+    y = 0.9 * frame["logP"] - 0.6 * frame["Chi(1,v)"] + 0.1 * rng.normal(size=m) + 2.0
     return frame, pd.Series(y, name="pIC50")
 
 
 def test_dataframe_names_carry_through():
     X, y = phenol_like()
     result = velkor.search(X, y, strategy="exhaustive", k=2, max_r=0.9)
-    assert result.best.names == ["logP", "sigma"]
-    assert result.best.columns == [0, 2]
-    assert "Chi(1,v)" in result.report and "E[HOMO]" in result.report
+    assert result.best.names == ["logP", "Chi(1,v)"]
+    assert result.best.columns == [0, 3]
+    assert "\nChi(1,v)            \t-0.6" in result.report
     # A numpy array gets the names given, or D1 ... Dn.
     named = velkor.search(X.to_numpy(), y.to_numpy(), strategy="h", k=2, max_r=0.9,
                           columns=list(X.columns))
-    assert named.best.names == ["logP", "sigma"]
+    assert named.best.names == ["logP", "Chi(1,v)"]
     plain = velkor.search(X.to_numpy(), y.to_numpy(), strategy="h", k=2, max_r=0.9)
-    assert plain.best.names == ["D1", "D3"]
+    assert plain.best.names == ["D1", "D4"]
     # The report does not depend on the table's memory layout.
     assert velkor.search(np.asfortranarray(X.to_numpy()), y.to_numpy(), strategy="h", k=2,
                          max_r=0.9, columns=list(X.columns)).report == named.report
