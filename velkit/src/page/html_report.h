@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "validate/model_validation.h"
 #include "validate/validation_outputs.h"
@@ -13,6 +14,9 @@ struct PagePlots {
   std::string observed_vs_predicted;  // SVG documents
   std::string williams;
   std::string y_randomisation;  // empty without Y-randomisation
+  // The SMILES of each compound in the order of ValidationResult::compounds, "" where none is
+  // known; empty when the compound list holds no structures. The page then draws them.
+  std::vector<std::string> smiles;
 };
 
 std::string html_report(const ValidationResult& result, const ValidationContext& context,
