@@ -86,6 +86,10 @@ SearchResult exhaustive_search(Run& run, const DataSet& data, int variables,
   CandidateTrial trial(run, data, variables, options.test, combinations);
   if (!trial.ready()) return trial.result();
   trial.watch(observer);
+  const std::size_t k = static_cast<std::size_t>(variables);
+  for (std::size_t at = 0; at + k <= options.floor_sample.size(); at += k) {
+    trial.raise_floor(&options.floor_sample[at]);
+  }
   std::vector<int> descriptors;
   std::vector<int> selected;
   try {
@@ -105,6 +109,7 @@ SearchResult exhaustive_search(Run& run, const DataSet& data, int variables,
   std::uint64_t visited = 0;
   bool more = true;  // false once options.count combinations are visited
   do {
+    run.check_stop();
     // While the last descriptor is below n, next_combination over 1 ... n only raises it by
     // one: that step is taken here directly, and next_combination makes the others.
     for (auto order = CandidateTrial::Order::any;; ++*last) {
