@@ -69,12 +69,12 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
   print_lines("without an activity, left out", set.without_activity);
   print_lines("descriptors left out", set.dropped);
   if (static_cast<std::size_t>(set.data.m) < 3 || static_cast<std::size_t>(set.data.n) == 0) {
-    return command_failure("descriptors",
-                           "nothing usable remains: " + std::to_string(static_cast<std::size_t>(set.data.m)) +
-                               " compounds with an activity, " +
-                               std::to_string(static_cast<std::size_t>(set.data.n)) +
-                               " descriptors that vary; nothing is written",
-                           kNothingWritten);
+    return command_failure(
+        "descriptors",
+        "nothing usable remains: " + std::to_string(static_cast<std::size_t>(set.data.m)) +
+            " compounds with an activity, " + std::to_string(static_cast<std::size_t>(set.data.n)) +
+            " descriptors that vary; nothing is written",
+        kNothingWritten);
   }
   std::optional<velkor::Parameters> block;
   if (!options.strategy.empty()) {
@@ -85,7 +85,8 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
         static_cast<long>(static_cast<std::size_t>(set.data.m)) - 2 < size) {
       return command_failure("descriptors",
                              "--size " + std::to_string(size) + " does not fit " +
-                                 std::to_string(static_cast<std::size_t>(set.data.m)) + " compounds and " +
+                                 std::to_string(static_cast<std::size_t>(set.data.m)) +
+                                 " compounds and " +
                                  std::to_string(static_cast<std::size_t>(set.data.n)) +
                                  " descriptors (a model of k descriptors needs k + 2 compounds)",
                              kNothingWritten);
@@ -100,7 +101,8 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
       write_whole_files({{options.output, data.str()}, {compounds, structure_compounds_text(set)}});
   if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu compounds, %zu descriptors%s; compound ids and SMILES in %s\n",
-              options.output.c_str(), static_cast<std::size_t>(set.data.m), static_cast<std::size_t>(set.data.n),
+              options.output.c_str(), static_cast<std::size_t>(set.data.m),
+              static_cast<std::size_t>(set.data.n),
               block ? ", with the batch parameter block (velkor -f runs it)" : "",
               compounds.c_str());
   return kWritten;

@@ -1,10 +1,9 @@
 #include "validate/model_validation.h"
 
-#include "names.h"
-
 #include <cmath>
 #include <cstdlib>
 
+#include "names.h"
 #include "validate/model_design.h"
 
 namespace velkit {
@@ -156,8 +155,8 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
   const std::vector<double> fitted = predictions(design, p, fit->coefficients);
   result.training = fit_statistics(train.y, fitted, model.k);
   result.q2_loo = engine_loo_q2(design, train.y, m, p);
-  result.leave_many_out = leave_many_out(design, train.y, m, p, settings.folds,
-                                         settings.repeats, settings.seed);
+  result.leave_many_out =
+      leave_many_out(design, train.y, m, p, settings.folds, settings.repeats, settings.seed);
 
   result.warning_leverage = warning_leverage(model.k, m);
   std::optional<std::vector<double>> training_leverage = leverages(design, m, p, design);

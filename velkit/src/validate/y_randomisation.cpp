@@ -19,8 +19,7 @@ bool measure(const DataSet& train, const std::vector<int>& columns, const std::v
              RandomisedModel& model) {
   const int p = static_cast<int>(columns.size()) + 1;
   const std::vector<double> design = design_matrix(train, columns);
-  const std::optional<EngineFit> fit =
-      engine_fit(design, y, train.m, p);
+  const std::optional<EngineFit> fit = engine_fit(design, y, train.m, p);
   if (!fit) return false;
   model.columns = columns;
   model.names.clear();

@@ -73,12 +73,14 @@ TEST(DatasetWriter, RefusesDataVelkorCannotRead) {
   const Case cases[] = {
       {"no compound", make_data_set({"a"}, {}, {}), "no compound"},
       {"no descriptor", make_data_set({}, {}, {1.0}), "no descriptor"},
-      {"sizes", make_data_set({"a", "b"}, {1.0}, {1.0}), "holds 1 values and 1 activities, not 1 x 2"},
+      {"sizes", make_data_set({"a", "b"}, {1.0}, {1.0}),
+       "holds 1 values and 1 activities, not 1 x 2"},
       {"blank in name", make_data_set({"a b"}, {1.0}, {2.0}), "white space in its name"},
       {"empty name", make_data_set({""}, {1.0}, {2.0}), "descriptor 1 has an empty name"},
       {"long name", make_data_set({long_name}, {1.0}, {2.0}), "name of 100 characters"},
       {"nan value", make_data_set({"a", "b"}, {1.0, NAN}, {2.0}), "compound 1, descriptor b"},
-      {"inf activity", make_data_set({"a"}, {1.0, 2.0}, {2.0, INFINITY}), "compound 2: the activity"},
+      {"inf activity", make_data_set({"a"}, {1.0, 2.0}, {2.0, INFINITY}),
+       "compound 2: the activity"},
   };
   for (const Case& c : cases) {
     const std::string problem = velkit::dataset_problem(c.data, std::nullopt);

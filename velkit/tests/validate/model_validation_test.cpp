@@ -100,8 +100,7 @@ TEST(RerunStrategy, HandsOverTheModelTheRunEndsWith) {
   run.parameters.max = 0.99;
   run.parameters.remove = 0;
   std::string error;
-  const std::optional<velkor::ModelSummary> model =
-      rerun_strategy(run, train, train.y, 1, error);
+  const std::optional<velkor::ModelSummary> model = rerun_strategy(run, train, train.y, 1, error);
   ASSERT_TRUE(model) << error;
   long double best = 0;
   std::vector<int> best_pair;
@@ -115,8 +114,8 @@ TEST(RerunStrategy, HandsOverTheModelTheRunEndsWith) {
     }
   }
   EXPECT_EQ(model->first_columns, best_pair);
-  EXPECT_EQ(model->names,
-            (std::vector<std::string>{descriptor_names(train)[best_pair[0]], descriptor_names(train)[best_pair[1]]}));
+  EXPECT_EQ(model->names, (std::vector<std::string>{descriptor_names(train)[best_pair[0]],
+                                                    descriptor_names(train)[best_pair[1]]}));
   EXPECT_NEAR(model->r2, static_cast<double>(best), 1e-12);
   EXPECT_TRUE(model->q2_defined);
 
