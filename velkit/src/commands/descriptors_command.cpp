@@ -206,7 +206,7 @@ void add_descriptors_command(CLI::App& app, int& exit_status) {
       "repeat for further atoms");
   CLI::Option* atom =
       command->add_option("--atom", options->atoms, "the atom by its number instead; repeatable")
-          ->check(CLI::PositiveNumber);
+          ->check(count_range(1));
   pattern->excludes(atom);
   command->add_option(
       "--label", options->labels,
@@ -259,7 +259,7 @@ void add_descriptors_command(CLI::App& app, int& exit_status) {
       ->needs(strategy);
   command->add_option("--start", options->block.start, "first descriptor of the heavy algorithm")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber)
+      ->check(count_range(1))
       ->needs(strategy);
   command->callback([options, &exit_status, pattern, atom] {
     if (pattern->count() == 0 && atom->count() == 0) {

@@ -62,7 +62,7 @@ void add_cleaning_options(CLI::App& command, ImportArguments& arguments) {
       .add_option("--max-missing", arguments.options.max_missing,
                   "drop descriptors missing in more than this fraction of compounds, then "
                   "compounds with a missing value")
-      ->check(CLI::Range(0.0, 1.0))
+      ->check(fraction_range())
       ->excludes(missing);
   command
       .add_option("--min-minority", arguments.options.min_minority,
@@ -81,7 +81,7 @@ void add_block_options(CLI::App& command, ImportArguments& arguments) {
                       "write velkor's batch parameter block for this strategy (f b s c h n r g)")
           ->check(CLI::IsMember({"f", "b", "s", "c", "h", "n", "r", "g"}));
   CLI::Option* size = command.add_option("--size", block.model_size, "descriptors in the model")
-                          ->check(CLI::PositiveNumber);
+                          ->check(count_range(1));
   strategy->needs(size);
   size->needs(strategy);
   command.add_option("--max", block.max_correlation, "highest inter-correlation in a model")
@@ -94,14 +94,14 @@ void add_block_options(CLI::App& command, ImportArguments& arguments) {
       ->needs(strategy);
   command.add_option("--start", block.start, "first descriptor of the heavy search")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber)
+      ->check(count_range(1))
       ->needs(strategy);
 }
 
 void add_split_options(CLI::App& command, ImportArguments& arguments) {
   CLI::Option* fraction =
       command.add_option("--test-fraction", arguments.test_fraction, "fraction of test compounds")
-          ->check(CLI::Range(0.0, 1.0));
+          ->check(fraction_range());
   CLI::Option* ids =
       command.add_option("--test-ids", arguments.test_ids, "file of test compound ids, one a line")
           ->excludes(fraction);
