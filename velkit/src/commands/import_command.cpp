@@ -21,7 +21,7 @@ struct ImportArguments {
   std::string split = "kennard-stone";
   std::string json_path;
   std::string strategy;
-  ParameterBlock block;
+  velkor::Parameters block = example_parameters();
   bool remove = false;
   double test_fraction = 0.0;
   std::string test_ids;
@@ -41,6 +41,9 @@ void add_column_options(CLI::App& command, ImportArguments& arguments) {
   command.add_option("--id", options.id_column,
                      "compound id column (default: the first column when it holds names)");
   command.add_option("--drop", options.drop_columns, "further columns that are not descriptors");
+  command.add_option("--smiles", options.smiles_column,
+                     "the column of the structures (SMILES), kept in OUT.compounds.tsv and used by "
+                     "--split scaffold (default: a column headed SMILES in any case)");
   command.add_option("--sep", arguments.separator, "separator (default: from the header line)")
       ->check(CLI::IsMember({",", ";", "tab", "comma", "semicolon"}));
 }
@@ -74,25 +77,25 @@ void add_cleaning_options(CLI::App& command, ImportArguments& arguments) {
 }
 
 void add_block_options(CLI::App& command, ImportArguments& arguments) {
-  ParameterBlock& block = arguments.block;
+  velkor::Parameters& block = arguments.block;
   CLI::Option* strategy =
       command
           .add_option("--strategy", arguments.strategy,
                       "write velkor's batch parameter block for this strategy (f b s c h n r g)")
           ->check(CLI::IsMember({"f", "b", "s", "c", "h", "n", "r", "g"}));
-  CLI::Option* size = command.add_option("--size", block.model_size, "descriptors in the model")
+  CLI::Option* size = command.add_option("--size", block.use, "descriptors in the model")
                           ->check(count_range(1));
   strategy->needs(size);
   size->needs(strategy);
-  command.add_option("--max", block.max_correlation, "highest inter-correlation in a model")
+  command.add_option("--max", block.max, "highest inter-correlation in a model")
       ->capture_default_str()
       ->needs(strategy);
   command.add_flag("--remove", arguments.remove, "remove inter-correlated descriptors first")
       ->needs(strategy);
-  command.add_option("--min", block.min_correlation, "correlation counted as inter-correlated")
+  command.add_option("--min", block.min, "correlation counted as inter-correlated")
       ->capture_default_str()
       ->needs(strategy);
-  command.add_option("--start", block.start, "first descriptor of the heavy search")
+  command.add_option("--start", block.start_no, "first descriptor of the heavy search")
       ->capture_default_str()
       ->check(count_range(1))
       ->needs(strategy);
@@ -106,10 +109,12 @@ void add_split_options(CLI::App& command, ImportArguments& arguments) {
       command.add_option("--test-ids", arguments.test_ids, "file of test compound ids, one a line")
           ->excludes(fraction);
   command.add_option("--split", arguments.split, "how the test set is chosen with --test-fraction")
-      ->check(CLI::IsMember({"kennard-stone", "activity", "random"}))
+      ->check(CLI::IsMember({"kennard-stone", "activity", "random", "scaffold"}))
       ->capture_default_str()
       ->needs(fraction);
-  command.add_option("--seed", arguments.seed, "seed of the random split (default: drawn, shown)")
+  command
+      .add_option("--seed", arguments.seed,
+                  "seed of the random or scaffold split (default: drawn, shown)")
       ->needs(fraction);
   (void)ids;
 }
@@ -133,14 +138,15 @@ ImportOptions final_options(CLI::App& command, ImportArguments& arguments) {
     options.missing = MissingPolicy::drop_compounds;
   if (!arguments.strategy.empty()) {
     options.block = arguments.block;
-    options.block->strategy = arguments.strategy[0];
+    options.block->algorithm = arguments.strategy[0];
     options.block->remove = arguments.remove ? 1 : 0;
   }
   if (command.count("--test-fraction")) options.test_fraction = arguments.test_fraction;
   if (command.count("--test-ids")) options.test_ids_path = arguments.test_ids;
   const std::map<std::string, SplitMethod> methods = {{"kennard-stone", SplitMethod::kennard_stone},
                                                       {"activity", SplitMethod::activity},
-                                                      {"random", SplitMethod::random}};
+                                                      {"random", SplitMethod::random},
+                                                      {"scaffold", SplitMethod::scaffold}};
   options.split = methods.at(arguments.split);
   options.seed = command.count("--seed") ? arguments.seed : std::random_device{}();
   return options;

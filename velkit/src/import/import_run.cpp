@@ -13,6 +13,7 @@
 #include "common/text_fields.h"
 #include "import/column_selection.h"
 #include "import/descriptor_screens.h"
+#include "import/scaffold_split.h"
 #include "import/structure_file.h"
 #include "import/table_reader.h"
 
@@ -84,6 +85,7 @@ std::vector<std::string> read_id_list(const std::string& path, std::string& erro
 std::vector<bool> choose_test_set(const ImportOptions& options, const DescriptorColumns& table,
                                   const std::vector<double>& activities,
                                   const std::vector<std::string>& ids,
+                                  const std::vector<std::string>& smiles,
                                   const std::vector<std::size_t>& kept_compounds,
                                   const std::vector<std::size_t>& kept_descriptors,
                                   ImportRecord& record, std::string& error) {
@@ -123,6 +125,28 @@ std::vector<bool> choose_test_set(const ImportOptions& options, const Descriptor
       record.split = "random";
       record.seed = options.seed;
       return random_test_set(m, test_count, options.seed);
+    case SplitMethod::scaffold: {
+      record.split = "scaffold";
+      record.seed = options.seed;
+      if (smiles.empty()) {
+        error = "--split scaffold needs the structures: a column headed SMILES, or --smiles COLUMN";
+        return {};
+      }
+      std::vector<std::string> kept_smiles;
+      for (std::size_t i : kept_compounds) kept_smiles.push_back(smiles[i]);
+      const ScaffoldSplit split = scaffold_test_set(kept_smiles, test_count, options.seed);
+      record.scaffold_groups = split.groups;
+      record.test_scaffold_groups = split.test_groups;
+      for (std::size_t r : split.unreadable)
+        record.unreadable_smiles.push_back(ids[kept_compounds[r]]);
+      if (split.test_groups == 0) {
+        error = "--split scaffold: each of the " + std::to_string(split.groups) +
+                " scaffold groups holds more than the " + std::to_string(test_count) +
+                " test compounds of the fraction; choose a larger --test-fraction";
+        return {};
+      }
+      return split.test;
+    }
   }
   return {};
 }
@@ -144,15 +168,66 @@ DataSet data_set_of(const DescriptorColumns& table, const std::vector<double>& a
   return data;
 }
 
+// The compound list; with the structures (`smiles` not empty) a fourth column "smiles".
 std::string compound_list_text(const std::vector<std::string>& ids,
+                               const std::vector<std::string>& smiles,
                                const std::vector<std::size_t>& training,
                                const std::vector<std::size_t>& test) {
-  std::string text = "id\tset\trow\n";
+  std::string text = smiles.empty() ? "id\tset\trow\n" : "id\tset\trow\tsmiles\n";
+  const auto structure = [&](std::size_t i) {
+    return smiles.empty() ? std::string() : "\t" + smiles[i];
+  };
   for (std::size_t r = 0; r < training.size(); ++r)
-    text += ids[training[r]] + "\ttraining\t" + std::to_string(r + 1) + '\n';
+    text +=
+        ids[training[r]] + "\ttraining\t" + std::to_string(r + 1) + structure(training[r]) + '\n';
   for (std::size_t r = 0; r < test.size(); ++r)
-    text += ids[test[r]] + "\ttest\t" + std::to_string(r + 1) + '\n';
+    text += ids[test[r]] + "\ttest\t" + std::to_string(r + 1) + structure(test[r]) + '\n';
   return text;
+}
+
+// The structure column: --smiles COLUMN, else a column headed SMILES in any case. It is not a
+// descriptor: it leaves the descriptors for the other columns with the role "structure".
+std::optional<std::size_t> take_structure_column(const Table& table, const ImportOptions& options,
+                                                 ColumnRoles& roles, std::string& error) {
+  std::optional<std::size_t> column;
+  if (options.smiles_column) {
+    column = find_column(table, *options.smiles_column, "--smiles", error);
+    if (!column) return std::nullopt;
+  } else {
+    for (std::size_t j = 0; j < table.column_count() && !column; ++j) {
+      std::string header = table.header[j];
+      for (char& c : header) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (header == "smiles") column = j;
+    }
+    if (!column) return std::nullopt;
+  }
+  if (*column == roles.activity) {
+    error = "--smiles: that column is the activity column";
+    return std::nullopt;
+  }
+  const auto at = std::find(roles.descriptors.begin(), roles.descriptors.end(), *column);
+  if (at != roles.descriptors.end()) {
+    roles.descriptors.erase(at);
+    OtherColumn other{*column, "structure"};
+    roles.others.insert(std::upper_bound(roles.others.begin(), roles.others.end(), other,
+                                         [](const OtherColumn& a, const OtherColumn& b) {
+                                           return a.column < b.column;
+                                         }),
+                        other);
+  }
+  return column;
+}
+
+// The SMILES of every row (blanks around them removed, tabs and line ends made blanks).
+std::vector<std::string> structure_cells(const Table& table, std::size_t column) {
+  std::vector<std::string> smiles(table.row_count());
+  for (std::size_t i = 0; i < table.row_count(); ++i) {
+    std::string cell(trimmed(table.cell(i, column)));
+    std::replace_if(
+        cell.begin(), cell.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    smiles[i] = as_utf8(cell);
+  }
+  return smiles;
 }
 
 // The files of an import, checked before the table is read: the table and the test id list
@@ -229,14 +304,14 @@ std::vector<std::string> repeated_ids(const std::vector<std::string>& ids,
   return repeated;
 }
 
-std::string block_problem(const ParameterBlock& block, std::size_t descriptors) {
-  if (static_cast<std::size_t>(block.model_size) > descriptors)
-    return "--size " + std::to_string(block.model_size) + " is more than the " +
+std::string block_problem(const velkor::Parameters& block, std::size_t descriptors) {
+  if (static_cast<std::size_t>(block.use) > descriptors)
+    return "--size " + std::to_string(block.use) + " is more than the " +
            std::to_string(descriptors) + " descriptors kept";
-  if (block.strategy == 'h' &&
-      static_cast<std::size_t>(block.start) + block.model_size - 1 > descriptors)
-    return "--start " + std::to_string(block.start) + " leaves fewer than " +
-           std::to_string(block.model_size) + " descriptors for the heavy search";
+  if (block.algorithm == 'h' &&
+      static_cast<std::size_t>(block.start_no) + block.use - 1 > descriptors)
+    return "--start " + std::to_string(block.start_no) + " leaves fewer than " +
+           std::to_string(block.use) + " descriptors for the heavy search";
   return {};
 }
 
@@ -270,9 +345,16 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
       !problem.empty())
     return problem;
   std::string error;
-  const auto roles = choose_columns(table, options.activity_column, options.id_column,
-                                    options.drop_columns, error);
+  auto roles = choose_columns(table, options.activity_column, options.id_column,
+                              options.drop_columns, error);
   if (!roles) return options.table_path + ": " + error;
+  const std::optional<std::size_t> structure = take_structure_column(table, options, *roles, error);
+  if (!error.empty()) return options.table_path + ": " + error;
+  std::vector<std::string> smiles;
+  if (structure) {
+    smiles = structure_cells(table, *structure);
+    record.smiles_column = table.header[*structure];
+  }
   record_columns(table, *roles, record);
 
   ActivityColumn activity;
@@ -303,7 +385,7 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
              " descriptors are left (a data set needs 3 compounds and 1 descriptor)";
     }
     const std::vector<bool> is_test =
-        choose_test_set(options, descriptors, activities, ids, kept.kept_compounds,
+        choose_test_set(options, descriptors, activities, ids, smiles, kept.kept_compounds,
                         kept.kept_descriptors, record, error);
     if (!error.empty()) return error;
     training.clear();
@@ -344,7 +426,7 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   // The files go into place together, so a failed write leaves the older ones as they were.
   std::vector<OutputText> outputs;
   const auto add_set = [&](const std::string& path, const std::vector<std::size_t>& rows,
-                           const std::optional<ParameterBlock>& block) {
+                           const std::optional<velkor::Parameters>& block) {
     const DataSet data =
         data_set_of(descriptors, activities, rows, kept.kept_descriptors, record.descriptors);
     if (std::string problem = dataset_problem(data, block); !problem.empty())
@@ -360,8 +442,8 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   if (!test.empty())
     if (std::string problem = add_set(test_path, test, std::nullopt); !problem.empty())
       return problem;
-  outputs.push_back(
-      {compound_ids_path_for(options.output_path), compound_list_text(ids, training, test)});
+  outputs.push_back({compound_ids_path_for(options.output_path),
+                     compound_list_text(ids, smiles, training, test)});
   if (std::string problem = write_whole_files(outputs); !problem.empty()) return problem;
   for (const OutputText& output : outputs) record.files_written.push_back(output.path);
   // A test set left by an earlier import with a split does not belong to this one.
