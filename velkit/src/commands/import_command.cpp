@@ -83,8 +83,8 @@ void add_block_options(CLI::App& command, ImportArguments& arguments) {
           .add_option("--strategy", arguments.strategy,
                       "write velkor's batch parameter block for this strategy (f b s c h n r g)")
           ->check(CLI::IsMember({"f", "b", "s", "c", "h", "n", "r", "g"}));
-  CLI::Option* size = command.add_option("--size", block.use, "descriptors in the model")
-                          ->check(count_range(1));
+  CLI::Option* size =
+      command.add_option("--size", block.use, "descriptors in the model")->check(count_range(1));
   strategy->needs(size);
   size->needs(strategy);
   command.add_option("--max", block.max, "highest inter-correlation in a model")
