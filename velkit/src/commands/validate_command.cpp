@@ -12,6 +12,7 @@
 #include "commands/commands.h"
 #include "page/html_report.h"
 #include "page/validation_plots.h"
+#include "predict/model_file.h"
 #include "validate/model_validation.h"
 #include "validate/validation_outputs.h"
 
@@ -147,10 +148,13 @@ int run_validate(const ValidateOptions& options) {
   write_file(dir / "williams.svg", plots.williams);
   if (result.randomisation) write_file(dir / "y_randomisation.svg", plots.y_randomisation);
   write_file(dir / "report.html", html_report(result, context, plots));
+  const PredictionModel model = model_from_validation(
+      result, train, options.activity, provenance_now(options.report, options.train));
+  write_file(dir / "model.json", model_json(model).dump(1) + "\n");
 
   print_summary(stdout, result, context);
   std::printf(
-      "\nWritten in %s: compounds.tsv, summary.json, observed_vs_predicted.svg, williams.svg, %sreport.html\n",
+      "\nWritten in %s: compounds.tsv, summary.json, observed_vs_predicted.svg, williams.svg, %sreport.html, model.json\n",
       dir.string().c_str(), result.randomisation ? "y_randomisation.svg, " : "");
   std::printf("%s\n", (dir / "report.html").string().c_str());
   return 0;

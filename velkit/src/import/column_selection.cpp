@@ -22,15 +22,6 @@ std::string header_list(const Table& table) {
   return list;
 }
 
-bool usual_id_header(const std::string& header) {
-  static const char* const names[] = {
-      "name",     "names",       "id",     "smiles",        "molecule", "mol",    "title",
-      "compound", "compound_id", "mol_id", "molecule_name", "cas",      "cas_rn", "inchikey"};
-  const std::string lower = lower_case(header);
-  return std::any_of(std::begin(names), std::end(names),
-                     [&lower](const char* name) { return lower == name; });
-}
-
 bool all_numbers(const Table& table, std::size_t column) {
   for (std::size_t i = 0; i < table.row_count(); ++i) {
     const std::string_view cell = table.cell(i, column);
@@ -44,6 +35,15 @@ bool usable_as_id(const Table& table, std::size_t column) {
 }
 
 }  // namespace
+
+bool usual_id_header(const std::string& header) {
+  static const char* const names[] = {
+      "name",     "names",       "id",     "smiles",        "molecule", "mol",    "title",
+      "compound", "compound_id", "mol_id", "molecule_name", "cas",      "cas_rn", "inchikey"};
+  const std::string lower = lower_case(header);
+  return std::any_of(std::begin(names), std::end(names),
+                     [&lower](const char* name) { return lower == name; });
+}
 
 std::optional<std::size_t> find_column(const Table& table, const std::string& choice,
                                        const std::string& option, std::string& error) {
