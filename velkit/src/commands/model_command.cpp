@@ -58,7 +58,9 @@ void add_model_command(CLI::App& app, int& exit_status) {
       "model",
       "Write the model file (JSON) of a model of a velkor report, refitted on its training set, "
       "for velkit predict");
-  command->add_option("REPORT", options->report, "velkor report")->required()->check(CLI::ExistingFile);
+  command->add_option("REPORT", options->report, "velkor report")
+      ->required()
+      ->check(CLI::ExistingFile);
   command
       ->add_option("--train", options->train,
                    "training set: the velkor data set the report was made from")

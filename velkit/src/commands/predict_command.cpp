@@ -101,7 +101,9 @@ void add_predict_command(CLI::App& app, int& exit_status) {
       "predict",
       "Predict new compounds with a model file: prediction, 95% prediction interval, leverage and "
       "the applicability domain (leverage, descriptor ranges, distance to the training set)");
-  command->add_option("MODEL", options->model, "model file (model.json of velkit validate or velkit model)")
+  command
+      ->add_option("MODEL", options->model,
+                   "model file (model.json of velkit validate or velkit model)")
       ->required()
       ->check(CLI::ExistingFile);
   command

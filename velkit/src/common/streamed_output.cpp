@@ -32,7 +32,8 @@ bool StreamedOutput::open(const std::string& path, std::string& error) {
 }
 
 void StreamedOutput::write(std::string_view text) {
-  if (file_ != nullptr && !failed_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+  if (file_ != nullptr && !failed_ &&
+      std::fwrite(text.data(), 1, text.size(), file_) != text.size())
     failed_ = true;
 }
 

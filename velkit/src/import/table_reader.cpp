@@ -192,7 +192,8 @@ std::string TableRowReader::read_header() {
   std::size_t end;
   while ((end = s.text.find_first_of("\r\n", s.at)) == std::string_view::npos && s.more_text()) {
   }
-  const std::string_view first = s.text.substr(s.at, end == std::string_view::npos ? end : end - s.at);
+  const std::string_view first =
+      s.text.substr(s.at, end == std::string_view::npos ? end : end - s.at);
   if (first.find_first_not_of(" \t") == std::string_view::npos)
     return s.error = source + ": the first line must be the header row, and it is empty";
   if (s.separator == 0) s.separator = detect_separator(first);

@@ -73,7 +73,7 @@ std::string insubria_svg(const PredictionModel& model, const PredictionSummary& 
 
 std::string prediction_histogram_svg(const PredictionModel& model,
                                      const PredictionSummary& summary) {
-  constexpr double width = 640, height = 420, left = 74, right = 28, top = 52, bottom = 62;
+  constexpr double width = 640, height = 430, left = 74, right = 28, top = 52, bottom = 76;
   const PredictionHistogram& histogram = summary.histogram;
   SvgWriter svg(width, height, "Predictions");
   TextStyle title;
@@ -132,8 +132,9 @@ std::string prediction_histogram_svg(const PredictionModel& model,
   TextStyle label;
   label.size = 12;
   label.anchor = Anchor::middle;
-  svg.text(left + slot * 0.45, height - bottom + 18, "below", label);
-  svg.text(first + kHistogramBins * slot + slot * 0.45, height - bottom + 18, "above", label);
+  // Below the tick labels, so that they never meet the first and last tick.
+  svg.text(left + slot * 0.45, height - bottom + 34, "below", label);
+  svg.text(first + kHistogramBins * slot + slot * 0.45, height - bottom + 34, "above", label);
   const Ticks x_ticks = nice_ticks(histogram.low, histogram.high, 6);
   for (double value : x_ticks.values) {
     if (value < histogram.low || value > histogram.high) continue;
@@ -144,7 +145,7 @@ std::string prediction_histogram_svg(const PredictionModel& model,
   TextStyle axis_title;
   axis_title.size = 13;
   axis_title.anchor = Anchor::middle;
-  svg.text((first + width - right) / 2, height - 16, "predicted " + model.activity, axis_title);
+  svg.text((first + width - right) / 2, height - 12, "predicted " + model.activity, axis_title);
   axis_title.rotate = -90;
   svg.text(20, (top + height - bottom) / 2, "compounds", axis_title);
   return svg.document();
@@ -162,11 +163,10 @@ std::string prediction_html(const PredictionModel& model, const PredictionSummar
           "<br>compounds " + xml_escape(summary.source) + "<br>predictions " +
           xml_escape(context.out_path) + "</p>\n";
   html += "<h2>Model</h2>\n<p class=\"equation\">" + xml_escape(prediction_equation(model)) +
-          "</p>\n<p>" + strategy_name(model.provenance.strategy) + ", " +
-          std::to_string(model.k) + " descriptors, " + std::to_string(model.m) +
-          " training compounds; r\xC2\xB2 " + page_number(model.r2) +
-          ", Q\xC2\xB2 leave-one-out " + page_number(model.q2) + ", s " + page_number(model.s) +
-          ".</p>\n";
+          "</p>\n<p>" + strategy_name(model.provenance.strategy) + ", " + std::to_string(model.k) +
+          " descriptors, " + std::to_string(model.m) + " training compounds; r\xC2\xB2 " +
+          page_number(model.r2) + ", Q\xC2\xB2 leave-one-out " + page_number(model.q2) + ", s " +
+          page_number(model.s) + ".</p>\n";
 
   const std::size_t outside = summary.predicted - summary.inside;
   html += "<h2>Applicability domain</h2>\n<table>\n";
@@ -200,23 +200,24 @@ std::string prediction_html(const PredictionModel& model, const PredictionSummar
   }
 
   const std::size_t plotted = summary.shown_inside.size() + summary.shown_outside.size();
-  html += "<h2>Plots</h2>\n<div class=\"figures\">\n<figure>" + page_svg(insubria) +
-          "<figcaption>Insubria graph: predicted activity against leverage. The training "
-          "compounds are grey behind the new ones; the dashed vertical line is h*, the dotted "
-          "lines the lowest and highest training activity. " +
-          (plotted < summary.predicted ? count_text(plotted, summary.predicted) + " compounds shown."
-                                       : std::string()) +
-          "</figcaption></figure>\n<figure>" + page_svg(histogram) +
-          "<figcaption>Predictions of all " + std::to_string(summary.predicted) +
-          " compounds, over the training range of the activity widened by a quarter on each "
-          "side; red bars count those below and above.</figcaption></figure>\n</div>\n";
+  html +=
+      "<h2>Plots</h2>\n<div class=\"figures\">\n<figure>" + page_svg(insubria) +
+      "<figcaption>Insubria graph: predicted activity against leverage. The training "
+      "compounds are grey behind the new ones; the dashed vertical line is h*, the dotted "
+      "lines the lowest and highest training activity. " +
+      (plotted < summary.predicted ? count_text(plotted, summary.predicted) + " compounds shown."
+                                   : std::string()) +
+      "</figcaption></figure>\n<figure>" + page_svg(histogram) + "<figcaption>Predictions of all " +
+      std::to_string(summary.predicted) +
+      " compounds, over the training range of the activity widened by a quarter on each "
+      "side; red bars count those below and above.</figcaption></figure>\n</div>\n";
 
   html += "<h2>Compounds</h2>\n<p>Outside the domain first (" +
           count_text(summary.shown_outside.size(), outside) + "), then inside (" +
           count_text(summary.shown_inside.size(), summary.inside) + "); every compound is in " +
           xml_escape(context.out_path) + ".</p>\n";
   html += "<table>\n<tr><th class=\"text\">id</th><th>" + std::string(summary.place) +
-          "</th><th>predicted</th><th>95% interval</th>" +
+          "</th><th>predicted</th><th>95% from</th><th>95% to</th>" +
           (context.observed ? "<th>observed</th><th>residual</th>" : "") +
           "<th>leverage</th><th>distance</th><th class=\"text\">domain</th></tr>\n";
   for (const std::vector<PredictedCompound>* part : {&summary.shown_outside, &summary.shown_inside})
@@ -225,13 +226,12 @@ std::string prediction_html(const PredictionModel& model, const PredictionSummar
       const std::string reasons = domain_reasons(model, p);
       html += reasons.empty() ? "<tr>" : "<tr class=\"flagged\">";
       html += page_cell(compound.id, true) + page_cell(std::to_string(compound.line)) +
-              page_cell(page_number(p.predicted)) +
-              page_cell(page_number(p.lower) + " to " + page_number(p.upper));
+              page_cell(page_number(p.predicted)) + page_cell(page_number(p.lower)) +
+              page_cell(page_number(p.upper));
       if (context.observed)
-        html += compound.observed
-                    ? page_cell(page_number(*compound.observed)) +
-                          page_cell(page_number(*compound.observed - p.predicted))
-                    : page_cell("") + page_cell("");
+        html += compound.observed ? page_cell(page_number(*compound.observed)) +
+                                        page_cell(page_number(*compound.observed - p.predicted))
+                                  : page_cell("") + page_cell("");
       html += page_cell(page_number(p.leverage)) + page_cell(page_number(p.distance, 3)) +
               page_cell(reasons.empty() ? "inside" : "outside: " + reasons, true) + "</tr>\n";
     }

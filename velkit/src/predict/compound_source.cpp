@@ -78,7 +78,8 @@ class TableSource : public CompoundSource {
     if (options.id_column) {
       id_ = find_column(header_only, *options.id_column, "--id", error);
       if (!id_) throw PredictionError(path + ": " + error);
-    } else if (!header.empty() && std::find(columns_.begin(), columns_.end(), 0) == columns_.end() &&
+    } else if (!header.empty() &&
+               std::find(columns_.begin(), columns_.end(), 0) == columns_.end() &&
                activity_ != 0u) {
       // As velkit import chooses it: the first column, when its header is a usual id header or
       // its (first) cell is not a number.
@@ -86,10 +87,10 @@ class TableSource : public CompoundSource {
           (has_first_ && !cell_number(reader_.field(0), decimal_comma_)))
         id_ = 0;
     }
-    description_ = "table " + path + " (separator " +
-                   (reader_.separator() == '\t' ? std::string("tab")
-                                                : std::string(1, reader_.separator())) +
-                   "); ids: " + (id_ ? header[*id_] : std::string("row numbers"));
+    description_ =
+        "table " + path + " (separator " +
+        (reader_.separator() == '\t' ? std::string("tab") : std::string(1, reader_.separator())) +
+        "); ids: " + (id_ ? header[*id_] : std::string("row numbers"));
     if (activity_) description_ += "; observed: " + header[*activity_];
   }
 

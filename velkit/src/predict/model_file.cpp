@@ -109,7 +109,8 @@ PredictionModel model_from_validation(const ValidationResult& result, const Data
     descriptor.mean = sum / m;
     double squares = 0.0;
     for (int i = 0; i < m; ++i)
-      squares += (train.value(i, column) - descriptor.mean) * (train.value(i, column) - descriptor.mean);
+      squares +=
+          (train.value(i, column) - descriptor.mean) * (train.value(i, column) - descriptor.mean);
     descriptor.sd = std::sqrt(squares / (m - 1));
     model.descriptors.push_back(descriptor);
   }
@@ -138,8 +139,9 @@ PredictionModel model_from_validation(const ValidationResult& result, const Data
   const double position = kDistancePercentile * (m - 1);
   const int below = static_cast<int>(std::floor(position));
   model.distance_threshold =
-      below + 1 < m ? distances[below] + (position - below) * (distances[below + 1] - distances[below])
-                    : distances[below];
+      below + 1 < m
+          ? distances[below] + (position - below) * (distances[below + 1] - distances[below])
+          : distances[below];
 
   for (const CompoundResult& compound : result.compounds) {
     if (compound.test) continue;
@@ -178,46 +180,45 @@ json model_json(const PredictionModel& model) {
                            {"training_mean", d.mean},
                            {"training_sd", d.sd}});
   const ModelProvenance& from = model.provenance;
-  return {
-      {"format", "velkit model"},
-      {"format_version", kModelFormatVersion},
-      {"activity", model.activity},
-      {"descriptors", descriptors},
-      {"constant", model.constant},
-      {"m", model.m},
-      {"k", model.k},
-      {"s", model.s},
-      {"r2", model.r2},
-      {"q2_loo", model.q2},
-      {"t_975", model.t_975},
-      {"leverage",
-       {{"xtx_inverse", rows_of(model.cross_product_inverse, model.k + 1)},
-        {"descriptor_means", model.leverage.means},
-        {"centred_cholesky", rows_of(model.leverage.cholesky, model.k)},
-        {"warning_leverage", model.warning_leverage}}},
-      {"distance",
-       {{"neighbours", model.neighbours},
-        {"threshold", model.distance_threshold},
-        {"percentile", kDistancePercentile},
-        {"training_standardised", rows_of(model.training_standardised, model.k)}}},
-      {"training",
-       {{"ids", model.training_ids},
-        {"observed", model.training_observed},
-        {"fitted", model.training_fitted},
-        {"leverage", model.training_leverage}}},
-      {"provenance",
-       {{"report", from.report},
-        {"model_number", from.model_number},
-        {"strategy", std::string(1, from.strategy)},
-        {"strategy_name", strategy_name(from.strategy)},
-        {"training_set", from.training_set},
-        {"data_set_fingerprint", from.data_set_fingerprint},
-        {"velkit_version", from.velkit_version},
-        {"created", from.created}}},
-      {"descriptor_source",
-       {{"calculator", text_or_null(from.calculator)},
-        {"rdkit_version", text_or_null(from.rdkit_version)},
-        {"standardising", text_or_null(from.standardising)}}}};
+  return {{"format", "velkit model"},
+          {"format_version", kModelFormatVersion},
+          {"activity", model.activity},
+          {"descriptors", descriptors},
+          {"constant", model.constant},
+          {"m", model.m},
+          {"k", model.k},
+          {"s", model.s},
+          {"r2", model.r2},
+          {"q2_loo", model.q2},
+          {"t_975", model.t_975},
+          {"leverage",
+           {{"xtx_inverse", rows_of(model.cross_product_inverse, model.k + 1)},
+            {"descriptor_means", model.leverage.means},
+            {"centred_cholesky", rows_of(model.leverage.cholesky, model.k)},
+            {"warning_leverage", model.warning_leverage}}},
+          {"distance",
+           {{"neighbours", model.neighbours},
+            {"threshold", model.distance_threshold},
+            {"percentile", kDistancePercentile},
+            {"training_standardised", rows_of(model.training_standardised, model.k)}}},
+          {"training",
+           {{"ids", model.training_ids},
+            {"observed", model.training_observed},
+            {"fitted", model.training_fitted},
+            {"leverage", model.training_leverage}}},
+          {"provenance",
+           {{"report", from.report},
+            {"model_number", from.model_number},
+            {"strategy", std::string(1, from.strategy)},
+            {"strategy_name", strategy_name(from.strategy)},
+            {"training_set", from.training_set},
+            {"data_set_fingerprint", from.data_set_fingerprint},
+            {"velkit_version", from.velkit_version},
+            {"created", from.created}}},
+          {"descriptor_source",
+           {{"calculator", text_or_null(from.calculator)},
+            {"rdkit_version", text_or_null(from.rdkit_version)},
+            {"standardising", text_or_null(from.standardising)}}}};
 }
 
 namespace {
@@ -277,8 +278,7 @@ class FieldReader {
     return result;
   }
   // `rows` lists of `columns` numbers, row after row.
-  std::vector<double> matrix(const std::string& name, std::size_t rows,
-                             std::size_t columns) const {
+  std::vector<double> matrix(const std::string& name, std::size_t rows, std::size_t columns) const {
     const json& value = at(name);
     if (!value.is_array() || value.size() != rows)
       fail(name, "is not a list of " + std::to_string(rows) + " rows");

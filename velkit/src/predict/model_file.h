@@ -55,7 +55,7 @@ struct PredictionModel {
   int k = 0;  // descriptors
   double s = 0.0;
   double r2 = 0.0;
-  double q2 = 0.0;  // leave-one-out
+  double q2 = 0.0;     // leave-one-out
   double t_975 = 0.0;  // t(0.975, m - k - 1), the factor of the 95% prediction interval
   LeverageFactor leverage;
   std::vector<double> cross_product_inverse;  // (X'X)^-1, p x p row-major

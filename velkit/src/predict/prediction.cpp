@@ -134,8 +134,8 @@ PredictionSummary predict_compounds(
   }
   if (!source.error().empty()) throw PredictionError(source.error());
   if (!summary.observed.empty())
-    summary.external =
-        external_statistics(summary.observed, summary.predicted_of_observed, model.training_observed);
+    summary.external = external_statistics(summary.observed, summary.predicted_of_observed,
+                                           model.training_observed);
   return summary;
 }
 

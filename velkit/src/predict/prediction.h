@@ -28,7 +28,7 @@ struct CompoundPrediction {
   double lower = 0.0;  // the 95% prediction interval
   double upper = 0.0;
   double leverage = 0.0;
-  double distance = 0.0;  // mean distance to the nearest training compounds, standardised
+  double distance = 0.0;         // mean distance to the nearest training compounds, standardised
   bool beyond_leverage = false;  // h > h*
   bool beyond_distance = false;  // distance > the model's threshold
   std::vector<RangeExcess> outside_range;
@@ -66,7 +66,7 @@ struct PredictionHistogram {
 };
 
 struct PredictionSummary {
-  std::string source;     // the source's description
+  std::string source;  // the source's description
   const char* place = "line";
   std::size_t read = 0;       // compounds in the table
   std::size_t predicted = 0;  // compounds predicted

@@ -47,7 +47,8 @@ std::string prediction_tsv_line(const PredictionModel& model, const CompoundRow&
   if (observed) {
     if (row.observed) {
       const double residual = *row.observed - prediction->predicted;
-      line += exact(*row.observed) + "\t" + exact(residual) + "\t" + exact(residual / model.s) + "\t";
+      line +=
+          exact(*row.observed) + "\t" + exact(residual) + "\t" + exact(residual / model.s) + "\t";
     } else {
       line += "\t\t\t";
     }
@@ -81,8 +82,7 @@ void print_prediction_summary(std::FILE* out, const PredictionModel& model,
                summary.beyond_leverage, figure(model.warning_leverage).c_str());
   std::fprintf(out, "  %-28s %zu\n", "  outside a training range", summary.outside_range);
   std::fprintf(out, "  %-28s %zu (threshold %s, %d nearest)\n", "  far from the training set",
-               summary.beyond_distance, figure(model.distance_threshold).c_str(),
-               model.neighbours);
+               summary.beyond_distance, figure(model.distance_threshold).c_str(), model.neighbours);
   if (summary.predicted > 0)
     std::fprintf(out, "  %-28s %s to %s\n", "predictions", figure(summary.lowest).c_str(),
                  figure(summary.highest).c_str());
@@ -121,10 +121,9 @@ nlohmann::json prediction_summary_json(const PredictionModel& model,
        {{"warning_leverage", model.warning_leverage},
         {"distance_threshold", model.distance_threshold},
         {"neighbours", model.neighbours}}},
-      {"predicted_range",
-       summary.predicted > 0
-           ? nlohmann::json{{"lowest", summary.lowest}, {"highest", summary.highest}}
-           : nlohmann::json()},
+      {"predicted_range", summary.predicted > 0 ? nlohmann::json{{"lowest", summary.lowest},
+                                                                 {"highest", summary.highest}}
+                                                : nlohmann::json()},
       {"not_predicted", unpredictable},
       {"not_predicted_listed", summary.unpredictable_listed.size()}};
   result["external"] = nullptr;
