@@ -1,10 +1,10 @@
 // velkit import: a calculator's descriptor table into a velkor data set, with a train/test split.
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
 
 #include "commands/commands.h"
+#include "common/output_file.h"
 #include "import/import_run.h"
 #include "import/import_summary.h"
 
@@ -17,6 +17,7 @@ struct ImportArguments {
   ImportOptions options;
   std::string separator;
   std::string missing = "drop-descriptors";
+  std::string qualified = "drop";
   std::string split = "kennard-stone";
   std::string json_path;
   std::string strategy;
@@ -40,11 +41,20 @@ void add_column_options(CLI::App& command, ImportArguments& arguments) {
   command.add_option("--id", options.id_column,
                      "compound id column (default: the first column when it holds names)");
   command.add_option("--drop", options.drop_columns, "further columns that are not descriptors");
+  command.add_option("--smiles", options.smiles_column,
+                     "the column of the structures (SMILES), kept in OUT.compounds.tsv and used by "
+                     "--split scaffold (default: a column headed SMILES in any case)");
   command.add_option("--sep", arguments.separator, "separator (default: from the header line)")
       ->check(CLI::IsMember({",", ";", "tab", "comma", "semicolon"}));
 }
 
 void add_cleaning_options(CLI::App& command, ImportArguments& arguments) {
+  command
+      .add_option("--qualified", arguments.qualified,
+                  "activities given with a relation (<5.48, >=10, ~7): drop the compounds, or "
+                  "keep the number (listed as a warning)")
+      ->check(CLI::IsMember({"drop", "value"}))
+      ->capture_default_str();
   CLI::Option* missing =
       command
           .add_option("--missing", arguments.missing,
@@ -57,6 +67,13 @@ void add_cleaning_options(CLI::App& command, ImportArguments& arguments) {
                   "compounds with a missing value")
       ->check(CLI::Range(0.0, 1.0))
       ->excludes(missing);
+  command
+      .add_option("--min-minority", arguments.options.min_minority,
+                  "drop a descriptor whose most common value all but fewer than N training "
+                  "compounds share (0: keep them)")
+      ->capture_default_str();
+  command.add_flag("--keep-dependent", arguments.options.keep_dependent,
+                   "keep descriptors that are exact linear combinations of earlier ones");
 }
 
 void add_block_options(CLI::App& command, ImportArguments& arguments) {
@@ -92,10 +109,12 @@ void add_split_options(CLI::App& command, ImportArguments& arguments) {
       command.add_option("--test-ids", arguments.test_ids, "file of test compound ids, one a line")
           ->excludes(fraction);
   command.add_option("--split", arguments.split, "how the test set is chosen with --test-fraction")
-      ->check(CLI::IsMember({"kennard-stone", "activity", "random"}))
+      ->check(CLI::IsMember({"kennard-stone", "activity", "random", "scaffold"}))
       ->capture_default_str()
       ->needs(fraction);
-  command.add_option("--seed", arguments.seed, "seed of the random split (default: drawn, shown)")
+  command
+      .add_option("--seed", arguments.seed,
+                  "seed of the random or scaffold split (default: drawn, shown)")
       ->needs(fraction);
   (void)ids;
 }
@@ -109,7 +128,10 @@ char separator_char(const std::string& name) {
 
 ImportOptions final_options(CLI::App& command, ImportArguments& arguments) {
   ImportOptions options = arguments.options;
+  options.json_path = arguments.json_path;
   options.separator = separator_char(arguments.separator);
+  options.qualified =
+      arguments.qualified == "value" ? QualifiedPolicy::value : QualifiedPolicy::drop;
   if (command.count("--max-missing"))
     options.missing = MissingPolicy::max_fraction;
   else if (arguments.missing == "drop-compounds")
@@ -123,7 +145,8 @@ ImportOptions final_options(CLI::App& command, ImportArguments& arguments) {
   if (command.count("--test-ids")) options.test_ids_path = arguments.test_ids;
   const std::map<std::string, SplitMethod> methods = {{"kennard-stone", SplitMethod::kennard_stone},
                                                       {"activity", SplitMethod::activity},
-                                                      {"random", SplitMethod::random}};
+                                                      {"random", SplitMethod::random},
+                                                      {"scaffold", SplitMethod::scaffold}};
   options.split = methods.at(arguments.split);
   options.seed = command.count("--seed") ? arguments.seed : std::random_device{}();
   return options;
@@ -135,10 +158,14 @@ int run_command(CLI::App& command, ImportArguments& arguments) {
   const std::string failure = run_import(options, record);
   print_import_summary(std::cout, record, failure);
   std::cout.flush();
-  if (!arguments.json_path.empty()) {
-    std::ofstream json(arguments.json_path, std::ios::binary | std::ios::trunc);
-    json << import_summary_json(record, failure).dump(2) << "\n";
-    if (!json.flush()) return command_failure("import", "cannot write " + arguments.json_path);
+  // A failed import writes nothing, its JSON summary included.
+  if (failure.empty() && !arguments.json_path.empty()) {
+    // Names the table gave as text that is not UTF-8 are written with replacement characters.
+    const std::string json = import_summary_json(record, failure)
+                                 .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                             "\n";
+    if (std::string problem = write_whole_file(arguments.json_path, json); !problem.empty())
+      return command_failure("import", problem);
   }
   return failure.empty() ? 0 : command_failure("import", failure);
 }

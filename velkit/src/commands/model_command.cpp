@@ -22,10 +22,11 @@ struct ModelOptions {
 };
 
 int run_model(const ModelOptions& options) {
-  for (const std::string* input : {&options.report, &options.train})
-    if (same_file(*input, options.out))
-      throw std::runtime_error("the model file " + options.out + " would overwrite the input " +
-                               *input);
+  RunFiles files;
+  files.add_input(options.report, "the report");
+  files.add_input(options.train, "the training set");
+  files.add_output(options.out);
+  if (std::string problem = files.problem(); !problem.empty()) throw std::runtime_error(problem);
   const VelkorReport report = read_velkor_report_file(options.report);
   const DataSet train = read_data_set_file(options.train);
   std::optional<CompoundIds> ids;
@@ -40,9 +41,11 @@ int run_model(const ModelOptions& options) {
       validate_model(report, train, nullptr, ids ? &*ids : nullptr, settings, nullptr);
   const PredictionModel model = model_from_validation(
       result, train, options.activity, provenance_now(options.report, options.train));
-  std::string error;
-  if (!write_whole_file(options.out, model_json(model).dump(1) + "\n", error))
-    throw std::runtime_error(error);
+  if (std::string problem = write_whole_file(
+          options.out,
+          model_json(model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+      !problem.empty())
+    throw std::runtime_error(problem);
   std::printf("Model %d of %d in %s: %s, %d descriptors, %d training compounds\n",
               result.model_number, result.model_count, options.report.c_str(),
               strategy_name(result.strategy), result.k, result.training_count);

@@ -7,7 +7,6 @@
 
 #include "commands/commands.h"
 #include "common/output_file.h"
-#include "common/streamed_output.h"
 #include "page/prediction_page.h"
 #include "predict/compound_source.h"
 #include "predict/model_file.h"
@@ -28,20 +27,22 @@ struct PredictOptions {
   std::string json;
 };
 
-void refuse_overwriting_inputs(const PredictOptions& options) {
-  for (const std::string* output : {&options.out, &options.json})
-    for (const std::string* input : {&options.model, &options.table})
-      if (!output->empty() && same_file(*input, *output))
-        throw PredictionError("the output " + *output + " would overwrite the input " + *input);
-}
-
 void write_or_throw(const std::string& path, const std::string& text) {
-  std::string error;
-  if (!write_whole_file(path, text, error)) throw PredictionError(error);
+  if (std::string problem = write_whole_file(path, text); !problem.empty())
+    throw PredictionError(problem);
 }
 
 int run_predict(const PredictOptions& options) {
-  refuse_overwriting_inputs(options);
+  RunFiles files;
+  files.add_input(options.model, "the model file");
+  files.add_input(options.table, "the table");
+  files.add_output(options.out);
+  if (!options.json.empty()) files.add_output(options.json);
+  const std::filesystem::path dir(options.html);
+  if (!options.html.empty())
+    for (const char* name : {"insubria.svg", "predictions.svg", "predictions.html"})
+      files.add_output((dir / name).string());
+  if (std::string problem = files.problem(); !problem.empty()) throw PredictionError(problem);
   const PredictionModel model = read_model_file(options.model);
   SourceOptions source_options;
   source_options.id_column = options.id;
@@ -55,32 +56,38 @@ int run_predict(const PredictOptions& options) {
   context.out_path = options.out;
   context.observed = options.activity.has_value();
 
-  StreamedOutput out;
-  std::string error;
-  if (!out.open(options.out, error)) throw PredictionError(error);
-  out.write(prediction_tsv_header(context.observed));
+  // OUT.tsv is written as the compounds come and put in place whole at the end.
+  AtomicFile out(options.out);
+  if (out.stream() == nullptr) throw PredictionError(out.commit());
+  std::fputs(prediction_tsv_header(context.observed).c_str(), out.stream());
   const PredictionSummary summary = predict_compounds(
       model, *source, [&](const CompoundRow& row, const CompoundPrediction* prediction) {
-        out.write(prediction_tsv_line(model, row, prediction, context.observed));
+        const std::string line = prediction_tsv_line(model, row, prediction, context.observed);
+        std::fwrite(line.data(), 1, line.size(), out.stream());
       });
-  if (!out.commit(error)) throw PredictionError(error);
+  if (std::string problem = out.commit(); !problem.empty()) throw PredictionError(problem);
 
   std::string page;
   if (!options.html.empty()) {
-    const std::filesystem::path dir(options.html);
     std::error_code failed;
     std::filesystem::create_directories(dir, failed);
     if (failed)
       throw PredictionError("Can not make the folder '" + dir.string() + "': " + failed.message());
     const std::string insubria = insubria_svg(model, summary);
     const std::string histogram = prediction_histogram_svg(model, summary);
-    write_or_throw((dir / "insubria.svg").string(), insubria);
-    write_or_throw((dir / "predictions.svg").string(), histogram);
     page = (dir / "predictions.html").string();
-    write_or_throw(page, prediction_html(model, summary, context, insubria, histogram));
+    if (std::string problem = write_whole_files(
+            {{(dir / "insubria.svg").string(), insubria},
+             {(dir / "predictions.svg").string(), histogram},
+             {page, prediction_html(model, summary, context, insubria, histogram)}});
+        !problem.empty())
+      throw PredictionError(problem);
   }
   if (!options.json.empty())
-    write_or_throw(options.json, prediction_summary_json(model, summary, context).dump(2) + "\n");
+    write_or_throw(options.json,
+                   prediction_summary_json(model, summary, context)
+                           .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                       "\n");
 
   print_prediction_summary(stdout, model, summary, context);
   std::printf("\nWritten: %s%s%s%s%s\n", options.out.c_str(), options.json.empty() ? "" : " ",

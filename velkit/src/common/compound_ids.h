@@ -1,6 +1,7 @@
 // The compound ids of a split data set: the OUT.compounds.tsv that velkit import writes beside
-// OUT.txt, with a header line "id<TAB>set<TAB>row", then one line per compound (set "training"
-// or "test", row counted from 1 within its set).
+// OUT.txt, with a header line "id<TAB>set<TAB>row" (or "id<TAB>set<TAB>row<TAB>smiles" with the
+// structures), then one line per compound (set "training" or "test", row counted from 1 within
+// its set).
 #pragma once
 
 #include <stdexcept>
@@ -16,6 +17,10 @@ struct CompoundIdError : std::runtime_error {
 struct CompoundIds {
   std::vector<std::string> training;  // by training row
   std::vector<std::string> test;      // by test row
+  // With a fourth column "smiles" (velkit import --smiles, velkit descriptors --smiles): the
+  // structure of each compound, by row as above ("" where the cell is empty). Empty without it.
+  std::vector<std::string> training_smiles;
+  std::vector<std::string> test_smiles;
 };
 
 // Throws CompoundIdError naming the line that cannot be read, a row given twice or missing.

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "common/compound_ids.h"
 #include "common/output_file.h"
+#include "common/text_fields.h"
 #include "import/column_selection.h"
+#include "import/descriptor_screens.h"
+#include "import/scaffold_split.h"
+#include "import/structure_file.h"
 #include "import/table_reader.h"
 
 namespace velkit {
@@ -19,17 +25,14 @@ std::string test_set_path(const std::string& output_path) {
 
 namespace {
 
-// The table's cells as numbers: the descriptors column by column and the activities, NaN where a
-// value is missing. A semicolon-separated table may write a decimal comma.
-void read_numbers(const Table& table, const ColumnRoles& roles, DescriptorColumns& descriptors,
-                  std::vector<double>& activities) {
+// The descriptor cells as numbers, column by column, NaN where a value is missing. A
+// semicolon-separated table may write a decimal comma.
+void read_numbers(const Table& table, const ColumnRoles& roles, DescriptorColumns& descriptors) {
   const bool decimal_comma = table.separator == ';';
   const std::size_t m = table.row_count();
   const auto number_or_nan = [&](std::size_t i, std::size_t column) {
     return cell_number(table.cell(i, column), decimal_comma).value_or(NAN);
   };
-  activities.resize(m);
-  for (std::size_t i = 0; i < m; ++i) activities[i] = number_or_nan(i, roles.activity);
   for (std::size_t column : roles.descriptors) {
     descriptors.names.push_back(table.header[column]);
     descriptors.columns.emplace_back(m);
@@ -56,7 +59,7 @@ std::vector<std::string> compound_ids(const Table& table, const ColumnRoles& rol
       std::replace_if(
           id.begin(), id.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     }
-    ids[i] = id.empty() ? std::to_string(i + 1) : id;
+    ids[i] = id.empty() ? std::to_string(i + 1) : as_utf8(id);
   }
   return ids;
 }
@@ -73,7 +76,7 @@ std::vector<std::string> read_id_list(const std::string& path, std::string& erro
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos) continue;
-    ids.push_back(line.substr(first, line.find_last_not_of(" \t") - first + 1));
+    ids.push_back(as_utf8(line.substr(first, line.find_last_not_of(" \t") - first + 1)));
   }
   return ids;
 }
@@ -82,6 +85,7 @@ std::vector<std::string> read_id_list(const std::string& path, std::string& erro
 std::vector<bool> choose_test_set(const ImportOptions& options, const DescriptorColumns& table,
                                   const std::vector<double>& activities,
                                   const std::vector<std::string>& ids,
+                                  const std::vector<std::string>& smiles,
                                   const std::vector<std::size_t>& kept_compounds,
                                   const std::vector<std::size_t>& kept_descriptors,
                                   ImportRecord& record, std::string& error) {
@@ -121,6 +125,28 @@ std::vector<bool> choose_test_set(const ImportOptions& options, const Descriptor
       record.split = "random";
       record.seed = options.seed;
       return random_test_set(m, test_count, options.seed);
+    case SplitMethod::scaffold: {
+      record.split = "scaffold";
+      record.seed = options.seed;
+      if (smiles.empty()) {
+        error = "--split scaffold needs the structures: a column headed SMILES, or --smiles COLUMN";
+        return {};
+      }
+      std::vector<std::string> kept_smiles;
+      for (std::size_t i : kept_compounds) kept_smiles.push_back(smiles[i]);
+      const ScaffoldSplit split = scaffold_test_set(kept_smiles, test_count, options.seed);
+      record.scaffold_groups = split.groups;
+      record.test_scaffold_groups = split.test_groups;
+      for (std::size_t r : split.unreadable)
+        record.unreadable_smiles.push_back(ids[kept_compounds[r]]);
+      if (split.test_groups == 0) {
+        error = "--split scaffold: each of the " + std::to_string(split.groups) +
+                " scaffold groups holds more than the " + std::to_string(test_count) +
+                " test compounds of the fraction; choose a larger --test-fraction";
+        return {};
+      }
+      return split.test;
+    }
   }
   return {};
 }
@@ -142,25 +168,87 @@ DataSet data_set_of(const DescriptorColumns& table, const std::vector<double>& a
   return data;
 }
 
-std::string write_compound_list(const std::string& path, const std::vector<std::string>& ids,
-                                const std::vector<std::size_t>& training,
-                                const std::vector<std::size_t>& test) {
-  const std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot create " + partial;
-    out << "id\tset\trow\n";
-    for (std::size_t r = 0; r < training.size(); ++r)
-      out << ids[training[r]] << "\ttraining\t" << r + 1 << '\n';
-    for (std::size_t r = 0; r < test.size(); ++r)
-      out << ids[test[r]] << "\ttest\t" << r + 1 << '\n';
-    if (!out.flush()) {
-      std::remove(partial.c_str());
-      return "cannot write " + partial;
+// The compound list; with the structures (`smiles` not empty) a fourth column "smiles".
+std::string compound_list_text(const std::vector<std::string>& ids,
+                               const std::vector<std::string>& smiles,
+                               const std::vector<std::size_t>& training,
+                               const std::vector<std::size_t>& test) {
+  std::string text = smiles.empty() ? "id\tset\trow\n" : "id\tset\trow\tsmiles\n";
+  const auto structure = [&](std::size_t i) {
+    return smiles.empty() ? std::string() : "\t" + smiles[i];
+  };
+  for (std::size_t r = 0; r < training.size(); ++r)
+    text +=
+        ids[training[r]] + "\ttraining\t" + std::to_string(r + 1) + structure(training[r]) + '\n';
+  for (std::size_t r = 0; r < test.size(); ++r)
+    text += ids[test[r]] + "\ttest\t" + std::to_string(r + 1) + structure(test[r]) + '\n';
+  return text;
+}
+
+// The structure column: --smiles COLUMN, else a column headed SMILES in any case. It is not a
+// descriptor: it leaves the descriptors for the other columns with the role "structure".
+std::optional<std::size_t> take_structure_column(const Table& table, const ImportOptions& options,
+                                                 ColumnRoles& roles, std::string& error) {
+  std::optional<std::size_t> column;
+  if (options.smiles_column) {
+    column = find_column(table, *options.smiles_column, "--smiles", error);
+    if (!column) return std::nullopt;
+  } else {
+    for (std::size_t j = 0; j < table.column_count() && !column; ++j) {
+      std::string header = table.header[j];
+      for (char& c : header) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (header == "smiles") column = j;
     }
+    if (!column) return std::nullopt;
   }
-  if (std::rename(partial.c_str(), path.c_str()) != 0) return "cannot replace " + path;
-  return {};
+  if (*column == roles.activity) {
+    error = "--smiles: that column is the activity column";
+    return std::nullopt;
+  }
+  const auto at = std::find(roles.descriptors.begin(), roles.descriptors.end(), *column);
+  if (at != roles.descriptors.end()) {
+    roles.descriptors.erase(at);
+    OtherColumn other{*column, "structure"};
+    roles.others.insert(std::upper_bound(roles.others.begin(), roles.others.end(), other,
+                                         [](const OtherColumn& a, const OtherColumn& b) {
+                                           return a.column < b.column;
+                                         }),
+                        other);
+  }
+  return column;
+}
+
+// The SMILES of every row (blanks around them removed, tabs and line ends made blanks).
+std::vector<std::string> structure_cells(const Table& table, std::size_t column) {
+  std::vector<std::string> smiles(table.row_count());
+  for (std::size_t i = 0; i < table.row_count(); ++i) {
+    std::string cell(trimmed(table.cell(i, column)));
+    std::replace_if(
+        cell.begin(), cell.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    smiles[i] = as_utf8(cell);
+  }
+  return smiles;
+}
+
+// The files of an import, checked before the table is read: the table and the test id list
+// are inputs; the data set, the test set (written, or removed when stale), the compound list and
+// the JSON summary are outputs.
+std::string files_problem(const ImportOptions& options) {
+  if (std::string problem = input_file_problem(options.table_path, "the table"); !problem.empty())
+    return problem;
+  RunFiles files;
+  files.add_input(options.table_path, "the table");
+  if (options.test_ids_path) {
+    if (std::string problem = input_file_problem(*options.test_ids_path, "the test id list");
+        !problem.empty())
+      return problem;
+    files.add_input(*options.test_ids_path, "the test id list");
+  }
+  files.add_output(options.output_path);
+  files.add_output(test_set_path(options.output_path));
+  files.add_output(compound_ids_path_for(options.output_path));
+  if (!options.json_path.empty()) files.add_output(options.json_path);
+  return files.problem();
 }
 
 void record_columns(const Table& table, const ColumnRoles& roles, ImportRecord& record) {
@@ -188,6 +276,25 @@ void record_drops(const Table& table, const ColumnRoles& roles, const std::vecto
   }
 }
 
+// A compound dropped for its activity is "activity missing" to resolve_missing; a qualified
+// activity or text in the activity column says so instead.
+void name_activity_drops(const ActivityColumn& activity, std::vector<Drop>& dropped) {
+  for (Drop& drop : dropped)
+    if (drop.reason == "activity missing" && !activity.reasons[drop.index].empty())
+      drop.reason = activity.reasons[drop.index];
+}
+
+// The activity column of a table of structures holds numbers, and so may its row counter; a
+// descriptor table has some other column of numbers.
+std::string structure_problem(const Table& table, const std::string& activity_choice,
+                              const std::string& path) {
+  std::string ignored;
+  const std::size_t activity =
+      find_column(table, activity_choice, "--activity", ignored).value_or(std::string::npos);
+  const std::size_t smiles = structure_column(table, activity);
+  return smiles == std::string::npos ? std::string() : structure_table_hint(table, smiles, path);
+}
+
 std::vector<std::string> repeated_ids(const std::vector<std::string>& ids,
                                       const std::vector<std::size_t>& rows) {
   std::unordered_map<std::string, std::size_t> seen;
@@ -208,33 +315,65 @@ std::string block_problem(const ParameterBlock& block, std::size_t descriptors) 
   return {};
 }
 
+// The screens that only the training set decides, since velkor sees only that: near-constant
+// descriptors, then exact linear dependencies.
+void screen_training_descriptors(const ImportOptions& options, const DescriptorColumns& descriptors,
+                                 const std::vector<std::size_t>& training, bool split,
+                                 MissingOutcome& kept) {
+  kept.kept_descriptors =
+      drop_near_constant(descriptors, kept.kept_descriptors, training, options.min_minority,
+                         split ? "training compounds" : "compounds", kept.dropped_descriptors);
+  if (!options.keep_dependent)
+    kept.kept_descriptors =
+        drop_dependent(descriptors, kept.kept_descriptors, training,
+                       split ? " in the training set" : "", kept.dropped_descriptors);
+}
+
 }  // namespace
 
 std::string run_import(const ImportOptions& options, ImportRecord& record) {
   record = ImportRecord{};
   record.table_path = options.table_path;
   record.split = "none";
-  for (const std::string& output : {options.output_path, test_set_path(options.output_path),
-                                    compound_ids_path_for(options.output_path)})
-    if (same_file(output, options.table_path))
-      return output + " is the table itself; choose another output name";
+  if (std::string problem = files_problem(options); !problem.empty()) return problem;
 
   Table table;
   if (std::string error = read_table_file(options.table_path, options.separator, table);
       !error.empty())
     return error;
+  if (std::string problem = structure_problem(table, options.activity_column, options.table_path);
+      !problem.empty())
+    return problem;
   std::string error;
-  const auto roles = choose_columns(table, options.activity_column, options.id_column,
-                                    options.drop_columns, error);
+  auto roles = choose_columns(table, options.activity_column, options.id_column,
+                              options.drop_columns, error);
   if (!roles) return options.table_path + ": " + error;
+  const std::optional<std::size_t> structure = take_structure_column(table, options, *roles, error);
+  if (!error.empty()) return options.table_path + ": " + error;
+  std::vector<std::string> smiles;
+  if (structure) {
+    smiles = structure_cells(table, *structure);
+    record.smiles_column = table.header[*structure];
+  }
   record_columns(table, *roles, record);
 
-  DescriptorColumns descriptors;
-  std::vector<double> activities;
-  read_numbers(table, *roles, descriptors, activities);
+  ActivityColumn activity;
+  if (std::string problem =
+          read_activity_column(table, roles->activity, options.qualified, activity);
+      !problem.empty())
+    return options.table_path + ": " + problem;
   const std::vector<std::string> ids = compound_ids(table, *roles);
+  record.sorted_out = true;
+  record.qualified_policy = options.qualified;
+  for (const QualifiedActivity& qualified : activity.qualified)
+    record.qualified.push_back(
+        {ids[qualified.row], table.row_lines[qualified.row], qualified.text, qualified.value});
+  const std::vector<double>& activities = activity.values;
+  DescriptorColumns descriptors;
+  read_numbers(table, *roles, descriptors);
   MissingOutcome kept =
       resolve_missing(descriptors, activities, options.missing, options.max_missing);
+  name_activity_drops(activity, kept.dropped_compounds);
   kept.kept_descriptors = drop_unusable_descriptors(
       descriptors, kept.kept_descriptors, kept.kept_compounds, "", kept.dropped_descriptors);
   std::vector<std::size_t> training = kept.kept_compounds, test;
@@ -246,7 +385,7 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
              " descriptors are left (a data set needs 3 compounds and 1 descriptor)";
     }
     const std::vector<bool> is_test =
-        choose_test_set(options, descriptors, activities, ids, kept.kept_compounds,
+        choose_test_set(options, descriptors, activities, ids, smiles, kept.kept_compounds,
                         kept.kept_descriptors, record, error);
     if (!error.empty()) return error;
     training.clear();
@@ -257,6 +396,7 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
                                   " in the training set", kept.dropped_descriptors);
   }
   std::sort(kept.kept_descriptors.begin(), kept.kept_descriptors.end());
+  screen_training_descriptors(options, descriptors, training, !test.empty(), kept);
   record_drops(table, *roles, ids, kept.dropped_compounds, kept.dropped_descriptors, record);
   record.repeated_ids = repeated_ids(ids, kept.kept_compounds);
   record.training_compounds = training.size();
@@ -283,24 +423,36 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   }
   record.descriptors = usable_names(header_names, table_columns, record.renamed);
 
-  const auto write = [&](const std::string& path, const std::vector<std::size_t>& rows,
-                         const std::optional<ParameterBlock>& block) {
-    std::string problem = write_dataset_file(
-        path, data_set_of(descriptors, activities, rows, kept.kept_descriptors, record.descriptors),
-        block);
-    if (problem.empty()) record.files_written.push_back(path);
-    return problem;
+  // The files go into place together, so a failed write leaves the older ones as they were.
+  std::vector<OutputText> outputs;
+  const auto add_set = [&](const std::string& path, const std::vector<std::size_t>& rows,
+                           const std::optional<ParameterBlock>& block) {
+    const DataSet data =
+        data_set_of(descriptors, activities, rows, kept.kept_descriptors, record.descriptors);
+    if (std::string problem = dataset_problem(data, block); !problem.empty())
+      return path + ": " + problem;
+    std::ostringstream text;
+    write_dataset(text, data, block);
+    outputs.push_back({path, text.str()});
+    return std::string();
   };
-  if (std::string problem = write(options.output_path, training, options.block); !problem.empty())
+  if (std::string problem = add_set(options.output_path, training, options.block); !problem.empty())
     return problem;
+  const std::string test_path = test_set_path(options.output_path);
   if (!test.empty())
-    if (std::string problem = write(test_set_path(options.output_path), test, std::nullopt);
-        !problem.empty())
+    if (std::string problem = add_set(test_path, test, std::nullopt); !problem.empty())
       return problem;
-  const std::string list = compound_ids_path_for(options.output_path);
-  if (std::string problem = write_compound_list(list, ids, training, test); !problem.empty())
-    return problem;
-  record.files_written.push_back(list);
+  outputs.push_back({compound_ids_path_for(options.output_path),
+                     compound_list_text(ids, smiles, training, test)});
+  if (std::string problem = write_whole_files(outputs); !problem.empty()) return problem;
+  for (const OutputText& output : outputs) record.files_written.push_back(output.path);
+  // A test set left by an earlier import with a split does not belong to this one.
+  if (test.empty() && std::filesystem::is_regular_file(test_path)) {
+    std::error_code failed;
+    if (!std::filesystem::remove(test_path, failed))
+      return "can not remove the earlier test set '" + test_path + "': " + failed.message();
+    record.files_removed.push_back(test_path);
+  }
   return {};
 }
 

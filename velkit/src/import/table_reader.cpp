@@ -2,9 +2,13 @@
 
 #include <csv.h>
 
+#include <cctype>
 #include <fstream>
 #include <limits>
 #include <memory>
+
+#include "common/output_file.h"
+#include "import/structure_file.h"
 
 namespace velkit {
 
@@ -28,6 +32,16 @@ namespace {
 std::string separator_name(char separator) {
   if (separator == '\t') return "tab";
   return std::string("\"") + separator + "\"";
+}
+
+// Whether a line holds a digit, a comma and a digit: a decimal comma, in a comma-separated table
+// the likely cause of a row with more fields than the header.
+bool decimal_comma_in(std::string_view line) {
+  for (std::size_t i = 1; i + 1 < line.size(); ++i)
+    if (line[i] == ',' && std::isdigit(static_cast<unsigned char>(line[i - 1])) &&
+        std::isdigit(static_cast<unsigned char>(line[i + 1])))
+      return true;
+  return false;
 }
 
 int space_but_not_tab(unsigned char c) { return c == ' '; }
@@ -57,6 +71,7 @@ struct TableRowReader::State {
   std::size_t line = 0;            // the physical line last fed to the parser
   std::size_t row_start_line = 1;  // the line the current row started on
   bool awaiting_row = true;        // the last row has ended; the next line holding text starts one
+  std::string_view line_text;      // the physical line being fed to the parser
   std::string row_text;            // the fields of the row being read, back to back
   std::vector<std::size_t> row_ends;
   bool row_ready = false;
@@ -125,6 +140,11 @@ struct TableRowReader::State {
                     std::to_string(state.row_ends.size()) + " fields, but the header has " +
                     std::to_string(state.header.size()) + " (separator " +
                     separator_name(state.separator) + ")";
+      if (state.separator == ',' && state.row_ends.size() > state.header.size() &&
+          decimal_comma_in(state.line_text))
+        state.error +=
+            "; decimal commas split the fields of a comma-separated table: save it with "
+            "semicolons between the fields and give --sep ';', or write decimal points";
       return;
     } else {
       state.row_ready = true;
@@ -148,6 +168,7 @@ struct TableRowReader::State {
         break;
       }
       ++line;
+      line_text = piece;
       if (awaiting_row && piece.find_first_not_of("\r\n") != std::string_view::npos) {
         row_start_line = line;
         awaiting_row = false;
@@ -197,6 +218,11 @@ std::string TableRowReader::read_header() {
   if (first.find_first_not_of(" \t") == std::string_view::npos)
     return s.error = source + ": the first line must be the header row, and it is empty";
   if (s.separator == 0) s.separator = detect_separator(first);
+  if (s.separator == 0) {
+    // What was read so far (the whole of a file in memory, the first block of a stream).
+    if (std::string hint = structure_file_hint(s.text.substr(s.at), source); !hint.empty())
+      return s.error = hint;
+  }
   if (s.separator == 0)
     return s.error = source +
                      ": no comma, semicolon or tab in the header line; give the separator "
@@ -245,6 +271,7 @@ std::string parse_table(std::string_view content, char separator, const std::str
 }
 
 std::string read_table_file(const std::string& path, char separator, Table& table) {
+  if (std::string problem = input_file_problem(path, "the table"); !problem.empty()) return problem;
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot open the table " + path;
   // Read straight into one string of the file's size: the text is held once.

@@ -9,6 +9,7 @@
 
 #include "common/compound_ids.h"
 #include "common/dataset_reader.h"
+#include "common/output_file.h"
 #include "common/text_fields.h"
 #include "import/column_selection.h"
 #include "import/missing_values.h"
@@ -228,6 +229,8 @@ bool looks_like_velkor_data_set(const std::string& path) {
 std::unique_ptr<CompoundSource> open_compound_source(const std::string& path,
                                                      const PredictionModel& model,
                                                      const SourceOptions& options) {
+  if (std::string problem = input_file_problem(path, "the table"); !problem.empty())
+    throw PredictionError(problem);
   if (looks_like_velkor_data_set(path)) {
     if (options.id_column)
       throw PredictionError(path +

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "common/output_file.h"
 #include "predict/student_t.h"
 #include "shard.h"
 #include "validate/model_design.h"
@@ -373,6 +374,8 @@ PredictionModel model_from_json(const json& file, const std::string& source) {
 }
 
 PredictionModel read_model_file(const std::string& path) {
+  if (std::string problem = input_file_problem(path, "the model file"); !problem.empty())
+    throw ModelFileError(problem);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ModelFileError("cannot open the model file " + path);
   std::stringstream text;

@@ -36,7 +36,8 @@ TEST_F(Pipeline, SharedTableFromImportToTheValidationPage) {
   const fs::path train = dir_ / "aquatictox.txt";
   const ProgramResult import = run_command(
       std::string(VELKIT_BIN) + " import " + shell_quoted((dir_ / "aquatictox.csv").string()) +
-      " --activity activity --test-fraction 0.2 --split kennard-stone --strategy f --size 5 -o " +
+      " --activity activity --min-minority 0 --keep-dependent --test-fraction 0.2 --split "
+      "kennard-stone --strategy f --size 5 -o " +
       shell_quoted(train.string()));
   ASSERT_EQ(import.status, 0) << import.output;
   // The set holds two identical column pairs; a fifth of 322 compounds is 64.
