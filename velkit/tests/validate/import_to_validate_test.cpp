@@ -96,8 +96,8 @@ TEST_F(ImportToValidate, NamesOfEveryKindReachTheValidation) {
     const fs::path out = folder / "validation";
     const ProgramResult validate = run_command(
         std::string(VELKIT_BIN) + " validate " + shell_quoted((folder / "set.vkr").string()) +
-        " --train " + shell_quoted(data.string()) + " --repeats 2 --y-randomise 2 --out " +
-        shell_quoted(out.string()));
+        " --train " + shell_quoted(data.string()) +
+        " --folds 2 --repeats 2 --y-randomise 2 --out " + shell_quoted(out.string()));
     ASSERT_EQ(validate.status, 0) << validate.output;
     const nlohmann::json summary =
         nlohmann::json::parse(read_whole_file((out / "summary.json").string()));
