@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,23 @@ namespace velkit {
 inline int command_failure(const char* command, const std::string& message, int status = 1) {
   std::fprintf(stderr, "velkit %s: %s\n", command, message.c_str());
   return status;
+}
+
+// A whole number from `least` to `most`; its message shows the bounds as people write them
+// (CLI11's PositiveNumber shows the largest double in full).
+inline CLI::Range count_range(int least, int most = 1000000000) { return CLI::Range(least, most); }
+
+// A number from 0 to 1; "nan" and other text are refused.
+inline CLI::Validator fraction_range() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= 1.0))
+          return "'" + text + "' is not a number from 0 to 1";
+        return {};
+      },
+      "from 0 to 1");
 }
 
 // velkit import: a calculator's descriptor table into a velkor data set, with a train/test split.

@@ -131,6 +131,12 @@ int run_validate(const ValidateOptions& options) {
   check_files(options, ids_path, dir);
   const VelkorReport report = read_velkor_report_file(options.report);
   const DataSet train = read_data_set_file(options.train);
+  if (static_cast<std::size_t>(options.folds) > train.compound_count())
+    throw RunFailure("--folds " + std::to_string(options.folds) + " is more than the " +
+                     std::to_string(train.compound_count()) + " training compounds: give at most " +
+                     std::to_string(train.compound_count()) +
+                     " (as many folds as compounds is leave-one-out, which the summary reports as "
+                     "Q2 leave-one-out)");
   std::optional<DataSet> test;
   if (!options.test.empty()) test = read_data_set_file(options.test);
   std::optional<CompoundIds> ids;
@@ -234,23 +240,23 @@ void add_validate_command(CLI::App& app, int& exit_status) {
   command
       ->add_option("--model", options->model,
                    "the N-th model block of the report (default: the last)")
-      ->check(CLI::PositiveNumber);
+      ->check(count_range(1));
   command->add_option("--out", options->out,
                       "folder for the files (default: REPORT-stem.validation beside REPORT)");
   command
       ->add_option("--y-randomise", options->y_runs,
                    "Y-randomisation reruns of the report's strategy (default 0)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(count_range(0));
   command->add_option("--seed", options->seed,
                       "seed of the cross-validation folds and the Y-randomisation (default 1)");
   command
       ->add_option("--folds", options->folds,
                    "folds of the leave-many-out cross-validation (default 5)")
-      ->check(CLI::Range(2, 1000000));
+      ->check(count_range(2));
   command
       ->add_option("--repeats", options->repeats,
                    "repeats of the leave-many-out cross-validation (default 20)")
-      ->check(CLI::PositiveNumber);
+      ->check(count_range(1));
   command->add_option("--activity", options->activity,
                       "name of the activity in the equation and the plots");
   command->add_option("--units", options->units, "units of the activity, for the plots' axes");
