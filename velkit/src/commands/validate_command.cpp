@@ -12,6 +12,7 @@
 #include "common/output_file.h"
 #include "page/html_report.h"
 #include "page/validation_plots.h"
+#include "predict/model_file.h"
 #include "validate/model_validation.h"
 #include "validate/validation_outputs.h"
 
@@ -195,6 +196,11 @@ int run_validate(const ValidateOptions& options) {
   if (result.randomisation)
     outputs.push_back({(dir / "y_randomisation.svg").string(), plots.y_randomisation});
   outputs.push_back({(dir / "report.html").string(), html_report(result, context, plots)});
+  const PredictionModel model = model_from_validation(
+      result, train, options.activity, provenance_now(options.report, options.train));
+  outputs.push_back(
+      {(dir / "model.json").string(),
+       model_json(model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"});
   if (std::string problem = write_whole_files(outputs); !problem.empty()) throw RunFailure(problem);
   if (!result.randomisation) {
     std::error_code ignored;
@@ -203,7 +209,7 @@ int run_validate(const ValidateOptions& options) {
 
   print_summary(stdout, result, context);
   std::printf(
-      "\nWritten in %s: compounds.tsv, summary.json, observed_vs_predicted.svg, williams.svg, %sreport.html\n",
+      "\nWritten in %s: compounds.tsv, summary.json, observed_vs_predicted.svg, williams.svg, %sreport.html, model.json\n",
       dir.string().c_str(), result.randomisation ? "y_randomisation.svg, " : "");
   std::printf("%s\n", (dir / "report.html").string().c_str());
   return 0;
