@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   int exit_status = 0;
   velkit::add_import_command(app, exit_status);
   velkit::add_validate_command(app, exit_status);
+  velkit::add_model_command(app, exit_status);
+  velkit::add_predict_command(app, exit_status);
   velkit::add_merge_command(app, exit_status);
   velkit::add_heavy_command(app, exit_status);
   velkit::add_descriptors_command(app, exit_status);

@@ -39,6 +39,12 @@ void add_import_command(CLI::App& app, int& exit_status);
 // velkit validate: external validation, applicability domain, Y-randomisation, plots and a page.
 void add_validate_command(CLI::App& app, int& exit_status);
 
+// velkit model: the model file of a velkor model, for velkit predict.
+void add_model_command(CLI::App& app, int& exit_status);
+
+// velkit predict: a model file applied to new compounds, with their applicability domain.
+void add_predict_command(CLI::App& app, int& exit_status);
+
 // velkit merge: the shard reports of a heavy search into the report of the whole run.
 void add_merge_command(CLI::App& app, int& exit_status);
 // Merges the shard reports at `paths` into `output`; 0, or 1 after a message on standard error.
