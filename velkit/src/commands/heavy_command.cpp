@@ -208,6 +208,7 @@ int run_heavy(HeavyOptions options) {
     job.index = i;
     job.report = plan.folder + "/shard" + std::to_string(i) + ".vkr";
     job.console = plan.folder + "/shard" + std::to_string(i) + ".out";
+    job.errors = plan.folder + "/shard" + std::to_string(i) + ".err";
     reports.push_back(job.report);
   }
   HeavyProgress progress(isatty(STDERR_FILENO) != 0);
