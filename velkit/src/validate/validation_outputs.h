@@ -37,6 +37,9 @@ std::string model_equation(const ValidationResult& result, const ValidationConte
 // The compound's flags: "outside_domain", "response_outlier", both comma-separated, or "".
 std::string compound_flags(const CompoundResult& compound);
 
+// The rows of an external test set's statistics: RMSEP, MAE, Q2 F1 ... delta r2m.
+void print_external_statistics(std::FILE* out, const ExternalStatistics& statistics);
+
 void print_summary(std::FILE* out, const ValidationResult& result,
                    const ValidationContext& context);
 
