@@ -114,7 +114,7 @@ def main():
         sys.exit("the shared data folder %s is absent" % folder)
     print("Python overhead (best of %d runs):" % RUNS)
     overhead(program, folder, "aquatictox", "exhaustive", "h", 4, "0.8")
-    overhead(program, folder, "meltingpoint", "stepwise", "s", 8, "0.8")
+    overhead(program, folder, "meltingpoint", "stepwise", "s", 14, "0.8")
     overhead(program, folder, "phenet", "chance", "n", 4, "0.9")
     print("\nForward selection against scikit-learn (best of %d runs):" % RUNS)
     against_sklearn(folder, "fish_toxicity", 4)
