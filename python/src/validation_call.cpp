@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "array_input.h"
-#include "names.h"
 #include "page/html_report.h"
 #include "page/validation_plots.h"
 #include "validate/model_validation.h"
@@ -14,15 +13,6 @@
 namespace velkor_python {
 
 namespace {
-
-// velkit's table of a data set.
-velkit::DataSet velkit_table(const velkor::DataSet& data) {
-  velkit::DataSet table;
-  for (int j = 0; j < data.n; ++j) table.names.emplace_back(velkor::name_at(data.names, j));
-  table.values = data.x;
-  table.activities = data.y;
-  return table;
-}
 
 // A coefficient as a report would hold it, with all the digits of the double: the refit must
 // give the same number.
@@ -95,9 +85,6 @@ std::string page_of(const velkit::ValidationResult& result,
 
 ValidationOutcome validate_in_memory(const Model& model, const ValidationRequest& request) {
   const velkit::VelkorReport report = model_report(model);
-  const velkit::DataSet train = velkit_table(*request.train);
-  std::optional<velkit::DataSet> test;
-  if (request.test) test = velkit_table(*request.test);
   std::optional<velkit::CompoundIds> ids;
   if (!request.train_ids.empty() || !request.test_ids.empty()) {
     ids.emplace();
@@ -121,7 +108,7 @@ ValidationOutcome validate_in_memory(const Model& model, const ValidationRequest
   settings.run.mutation_period = model.mutation_period;
   velkit::ValidationResult result;
   try {
-    result = velkit::validate_model(report, train, test ? &*test : nullptr, ids ? &*ids : nullptr,
+    result = velkit::validate_model(report, *request.train, request.test, ids ? &*ids : nullptr,
                                     settings, nullptr);
   } catch (const velkit::ValidationError& error) {
     throw InputError(error.what());
