@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -231,6 +232,9 @@ Search search(const Array& x, const Array& y, const std::vector<std::string>& na
               std::optional<double> mutation, std::optional<std::string> answers,
               const std::string& name, bool verbose) {
   if (centre && minmax) throw InputError("Choose centring or min-max scaling, not both.");
+  if (!std::isfinite(max_r) || !std::isfinite(min_r)) {
+    throw InputError("max_r and min_r must be finite numbers.");
+  }
   velkor::Parameters params;
   params.algorithm = strategy_letter(strategy);
   velkor::DataSet data = data_set(x, y, names);
