@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "page/html_report.h"
 #include "page/validation_plots.h"
 #include "predict/model_file.h"
+#include "shards/shard_runner.h"
 #include "validate/model_validation.h"
 #include "validate/validation_outputs.h"
 
@@ -31,6 +33,7 @@ struct ValidateOptions {
   std::uint64_t seed = 1;
   int folds = 5;
   int repeats = 20;
+  int jobs = 0;  // 0: every core this process may use
   std::string activity = "activity";
   std::string units;
   // The report's run, for reports without a parameter echo or to change it.
@@ -47,11 +50,22 @@ struct RunFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The rerun's parameters: the report's echo, then what the options say.
-StrategyRun strategy_run(const VelkorReport& report, const ValidateOptions& options, int k) {
+// True when the echo printed `echoed` ("%lf") from `exact`.
+bool echo_of(double echoed, double exact) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%lf", exact);
+  return std::strtod(text, nullptr) == echoed;
+}
+
+// The rerun's parameters: the report's echo, with max and min exact from the training set's
+// own block when the echo shows them, then what the options say.
+StrategyRun strategy_run(const VelkorReport& report, const std::optional<velkor::Parameters>& block,
+                         const ValidateOptions& options, int k) {
   StrategyRun run;
   if (report.parameters) {
     run.parameters = *report.parameters;
+    if (block && echo_of(run.parameters.max, block->max)) run.parameters.max = block->max;
+    if (block && echo_of(run.parameters.min, block->min)) run.parameters.min = block->min;
   } else {
     if (options.y_runs > 0 && options.strategy.empty())
       throw RunFailure(
@@ -131,11 +145,12 @@ int run_validate(const ValidateOptions& options) {
       options.out.empty() ? default_out_dir(options.report) : options.out;
   check_files(options, ids_path, dir);
   const VelkorReport report = read_velkor_report_file(options.report);
-  const DataSet train = read_data_set_file(options.train);
-  if (static_cast<std::size_t>(options.folds) > train.compound_count())
+  std::optional<velkor::Parameters> train_block;
+  const DataSet train = read_data_set_file(options.train, &train_block);
+  if (options.folds > train.m)
     throw RunFailure("--folds " + std::to_string(options.folds) + " is more than the " +
-                     std::to_string(train.compound_count()) + " training compounds: give at most " +
-                     std::to_string(train.compound_count()) +
+                     std::to_string(train.m) + " training compounds: give at most " +
+                     std::to_string(train.m) +
                      " (as many folds as compounds is leave-one-out, which the summary reports as "
                      "Q2 leave-one-out)");
   std::optional<DataSet> test;
@@ -153,12 +168,13 @@ int run_validate(const ValidateOptions& options) {
   settings.repeats = options.repeats;
   settings.y_runs = options.y_runs;
   settings.seed = options.seed;
+  settings.jobs = options.jobs > 0 ? options.jobs : usable_cores();
   const int k = report.models.empty() ? 0
                                       : (options.model == 0 ? report.models.back().k
                                          : options.model <= static_cast<int>(report.models.size())
                                              ? report.models[options.model - 1].k
                                              : 0);
-  settings.run = strategy_run(report, options, k);
+  settings.run = strategy_run(report, train_block, options, k);
   const ValidationResult result = validate_model(
       report, train, test ? &*test : nullptr, ids ? &*ids : nullptr, settings, terminal_progress());
 
@@ -263,6 +279,12 @@ void add_validate_command(CLI::App& app, int& exit_status) {
       ->add_option("--repeats", options->repeats,
                    "repeats of the leave-many-out cross-validation (default 20)")
       ->check(count_range(1));
+  command
+      ->add_option("--jobs,-j", options->jobs,
+                   "threads for the leave-many-out repeats and the Y-randomisation reruns; the "
+                   "results are the same for every number (default: the cores this process may "
+                   "use)")
+      ->check(CLI::Range(1, 1024));
   command->add_option("--activity", options->activity,
                       "name of the activity in the equation and the plots");
   command->add_option("--units", options->units, "units of the activity, for the plots' axes");

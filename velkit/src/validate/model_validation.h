@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/compound_ids.h"
-#include "common/dataset_reader.h"
+#include "common/velkor_data_set.h"
 #include "validate/applicability_domain.h"
 #include "validate/cross_validation.h"
 #include "validate/report_reader.h"
@@ -32,6 +32,7 @@ struct ValidationSettings {
   int repeats = 20;
   int y_runs = 0;
   std::uint64_t seed = 1;
+  int jobs = 1;     // threads for the leave-many-out repeats and the Y-randomisation reruns
   StrategyRun run;  // how the report's run is repeated for Y-randomisation
 };
 

@@ -51,6 +51,24 @@ TEST(LeaveManyOut, ExactModelPredictsEveryFoldAndTheSeedFixesTheFolds) {
   EXPECT_LT(first.max_q2, 1.0);
 }
 
+// The repeats on several threads give the figures of one thread, to the bit.
+TEST(LeaveManyOut, EveryNumberOfJobsGivesTheSameFigures) {
+  std::vector<double> design;
+  std::vector<double> y;
+  for (int i = 0; i < 40; ++i) {
+    design.insert(design.end(), {1.0, static_cast<double>(i * i % 11), std::sin(i * 0.7)});
+    y.push_back(1.0 + 0.5 * (i * i % 11) - std::cos(i * 1.3));
+  }
+  const LeaveManyOut one = leave_many_out(design, y, 40, 3, 5, 23, 4, 1);
+  for (int jobs : {2, 4, 30}) {
+    const LeaveManyOut many = leave_many_out(design, y, 40, 3, 5, 23, 4, jobs);
+    EXPECT_EQ(many.repeats_done, one.repeats_done) << jobs;
+    EXPECT_EQ(many.mean_q2, one.mean_q2) << jobs;
+    EXPECT_EQ(many.min_q2, one.min_q2) << jobs;
+    EXPECT_EQ(many.max_q2, one.max_q2) << jobs;
+  }
+}
+
 }  // namespace
 }  // namespace velkit
 
@@ -59,7 +77,7 @@ namespace {
 
 // r2 of y on the given columns with a constant, by modified Gram-Schmidt in long double.
 long double independent_r2(const DataSet& data, const std::vector<int>& columns) {
-  const std::size_t m = data.compound_count();
+  const std::size_t m = static_cast<std::size_t>(data.m);
   std::vector<std::vector<long double>> basis;
   for (int column : columns) {
     std::vector<long double> v(m);
@@ -77,14 +95,14 @@ long double independent_r2(const DataSet& data, const std::vector<int>& columns)
     basis.push_back(v);
   }
   long double mean = 0;
-  for (double value : data.activities) mean += value;
+  for (double value : data.y) mean += value;
   mean /= m;
   long double total = 0;
   long double explained = 0;
-  for (double value : data.activities) total += (value - mean) * (value - mean);
+  for (double value : data.y) total += (value - mean) * (value - mean);
   for (const auto& b : basis) {
     long double dot = 0;
-    for (std::size_t i = 0; i < m; ++i) dot += b[i] * (data.activities[i] - mean);
+    for (std::size_t i = 0; i < m; ++i) dot += b[i] * (data.y[i] - mean);
     explained += dot * dot;
   }
   return explained / total;
@@ -100,8 +118,7 @@ TEST(RerunStrategy, HandsOverTheModelTheRunEndsWith) {
   run.parameters.max = 0.99;
   run.parameters.remove = 0;
   std::string error;
-  const std::optional<velkor::ModelSummary> model =
-      rerun_strategy(run, train, train.activities, 1, error);
+  const std::optional<velkor::ModelSummary> model = rerun_strategy(run, train, train.y, 1, error);
   ASSERT_TRUE(model) << error;
   long double best = 0;
   std::vector<int> best_pair;
@@ -115,13 +132,13 @@ TEST(RerunStrategy, HandsOverTheModelTheRunEndsWith) {
     }
   }
   EXPECT_EQ(model->first_columns, best_pair);
-  EXPECT_EQ(model->names,
-            (std::vector<std::string>{train.names[best_pair[0]], train.names[best_pair[1]]}));
+  EXPECT_EQ(model->names, (std::vector<std::string>{descriptor_names(train)[best_pair[0]],
+                                                    descriptor_names(train)[best_pair[1]]}));
   EXPECT_NEAR(model->r2, static_cast<double>(best), 1e-12);
   EXPECT_TRUE(model->q2_defined);
 
   run.parameters.use = 5;
-  EXPECT_FALSE(rerun_strategy(run, train, train.activities, 1, error));
+  EXPECT_FALSE(rerun_strategy(run, train, train.y, 1, error));
   EXPECT_EQ(error, "Can not built a model using more descriptors than present in the input file");
 }
 
