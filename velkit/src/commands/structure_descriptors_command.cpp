@@ -10,6 +10,7 @@
 #include "commands/commands.h"
 #include "commands/structure_descriptors.h"
 #include "common/compound_ids.h"
+#include "common/descriptor_source.h"
 #include "common/output_file.h"
 #include "descriptors/descriptors_join.h"
 #include "structures/molecule_preparation.h"
@@ -50,6 +51,13 @@ void print_lines(const char* heading, const std::vector<std::string>& lines) {
   if (lines.size() > kListed) std::printf("  ... and %zu more\n", lines.size() - kListed);
 }
 
+// The source file beside the output: this calculator, its RDKit and the standardising.
+std::string source_text(const StructureCommandOptions& options) {
+  return descriptor_source_text(
+      {kVelkitCalculator, rdkit_version(),
+       options.no_standardise ? "none" : "largest fragment, neutralised"});
+}
+
 int write_data_set(const StructureCommandOptions& options, const StructureTable& table,
                    const std::string& where_word) {
   std::optional<std::map<std::string, double>> activities;
@@ -68,25 +76,26 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
   const StructureDataSet set = structure_data_set(table, activities, where_word);
   print_lines("without an activity, left out", set.without_activity);
   print_lines("descriptors left out", set.dropped);
-  if (set.data.compound_count() < 3 || set.data.descriptor_count() == 0) {
-    return command_failure("descriptors",
-                           "nothing usable remains: " + std::to_string(set.data.compound_count()) +
-                               " compounds with an activity, " +
-                               std::to_string(set.data.descriptor_count()) +
-                               " descriptors that vary; nothing is written",
-                           kNothingWritten);
+  if (static_cast<std::size_t>(set.data.m) < 3 || static_cast<std::size_t>(set.data.n) == 0) {
+    return command_failure(
+        "descriptors",
+        "nothing usable remains: " + std::to_string(static_cast<std::size_t>(set.data.m)) +
+            " compounds with an activity, " + std::to_string(static_cast<std::size_t>(set.data.n)) +
+            " descriptors that vary; nothing is written",
+        kNothingWritten);
   }
   std::optional<velkor::Parameters> block;
   if (!options.strategy.empty()) {
     block = options.block;
     block->algorithm = options.strategy[0];
     const long size = block->use;
-    if (size < 1 || static_cast<std::size_t>(size) > set.data.descriptor_count() ||
-        static_cast<long>(set.data.compound_count()) - 2 < size) {
+    if (size < 1 || static_cast<std::size_t>(size) > static_cast<std::size_t>(set.data.n) ||
+        static_cast<long>(static_cast<std::size_t>(set.data.m)) - 2 < size) {
       return command_failure("descriptors",
                              "--size " + std::to_string(size) + " does not fit " +
-                                 std::to_string(set.data.compound_count()) + " compounds and " +
-                                 std::to_string(set.data.descriptor_count()) +
+                                 std::to_string(static_cast<std::size_t>(set.data.m)) +
+                                 " compounds and " +
+                                 std::to_string(static_cast<std::size_t>(set.data.n)) +
                                  " descriptors (a model of k descriptors needs k + 2 compounds)",
                              kNothingWritten);
     }
@@ -96,11 +105,13 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
   if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
   std::ostringstream data;
   write_dataset(data, set.data, block);
-  error =
-      write_whole_files({{options.output, data.str()}, {compounds, structure_compounds_text(set)}});
+  error = write_whole_files({{options.output, data.str()},
+                             {compounds, structure_compounds_text(set)},
+                             {descriptor_source_path(options.output), source_text(options)}});
   if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu compounds, %zu descriptors%s; compound ids and SMILES in %s\n",
-              options.output.c_str(), set.data.compound_count(), set.data.descriptor_count(),
+              options.output.c_str(), static_cast<std::size_t>(set.data.m),
+              static_cast<std::size_t>(set.data.n),
               block ? ", with the batch parameter block (velkor -f runs it)" : "",
               compounds.c_str());
   return kWritten;
@@ -117,6 +128,7 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
   if (!options.activities.empty()) files.add_input(options.activities, "the activity table");
   files.add_output(options.output);
   if (data_set) files.add_output(compound_ids_path_for(options.output));
+  files.add_output(descriptor_source_path(options.output));
   if (std::string problem = files.problem(); !problem.empty()) {
     return command_failure("descriptors", problem, kUsageError);
   }
@@ -195,7 +207,8 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
       row.activity_text = found == activity_of.end() ? std::string() : format_value(found->second);
     }
   }
-  error = write_whole_file(options.output, structure_csv_text(table, activity_name));
+  error = write_whole_files({{options.output, structure_csv_text(table, activity_name)},
+                             {descriptor_source_path(options.output), source_text(options)}});
   if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu rows, %zu descriptors (velkit import reads it)\n",
               options.output.c_str(), table.rows.size(), table.names.size());
