@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -83,6 +84,16 @@ void write_file(const std::filesystem::path& path, const std::string& content) {
   if (!out) throw RunFailure("Can not write '" + path.string() + "'");
 }
 
+// "2026-12-21 17:58 UTC".
+std::string utc_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+  return text;
+}
+
 RerunProgress terminal_progress() {
   if (!isatty(STDERR_FILENO)) return nullptr;
   return [](int done, int total) {
@@ -103,6 +114,7 @@ int run_validate(const ValidateOptions& options) {
   std::optional<CompoundIds> ids;
   if (!ids_path.empty()) {
     ids = read_compound_ids(ids_path);
+    check_compound_ids(*ids, ids_path, train, test ? &*test : nullptr);
     // An ids file written for a split names its test compounds; without --test they are not used.
     if (!test) ids->test.clear();
   }
@@ -130,6 +142,9 @@ int run_validate(const ValidateOptions& options) {
   context.activity = options.activity;
   context.units = options.units;
   context.seed = options.seed;
+  if (ids) context.split = ids->split;
+  context.generated = utc_now();
+  context.version = VELKIT_VERSION;
 
   const std::filesystem::path dir =
       options.out.empty() ? default_out_dir(options.report) : options.out;

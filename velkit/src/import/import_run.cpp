@@ -145,7 +145,8 @@ DataSet data_set_of(const DescriptorColumns& table, const std::vector<double>& a
 
 std::string write_compound_list(const std::string& path, const std::vector<std::string>& ids,
                                 const std::vector<std::size_t>& training,
-                                const std::vector<std::size_t>& test) {
+                                const std::vector<std::size_t>& test,
+                                const std::vector<double>& activities, const std::string& split) {
   const std::string partial = path + ".partial";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
@@ -155,6 +156,15 @@ std::string write_compound_list(const std::string& path, const std::vector<std::
       out << ids[training[r]] << "\ttraining\t" << r + 1 << '\n';
     for (std::size_t r = 0; r < test.size(); ++r)
       out << ids[test[r]] << "\ttest\t" << r + 1 << '\n';
+    // What the list belongs to, so that validate can tell a list of another split.
+    const auto activities_of = [&](const std::vector<std::size_t>& rows) {
+      std::vector<double> values;
+      for (std::size_t i : rows) values.push_back(activities[i]);
+      return values;
+    };
+    out << "# split " << split << "\n";
+    out << fingerprint_line("training", activities_of(training));
+    if (!test.empty()) out << fingerprint_line("test", activities_of(test));
     if (!out.flush()) {
       std::remove(partial.c_str());
       return "cannot write " + partial;
@@ -314,7 +324,10 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
         !problem.empty())
       return problem;
   const std::string list = compound_ids_path_for(options.output_path);
-  if (std::string problem = write_compound_list(list, ids, training, test); !problem.empty())
+  if (std::string problem = write_compound_list(
+          list, ids, training, test, activities,
+          record.split + (record.seed ? ", seed " + std::to_string(*record.seed) : ""));
+      !problem.empty())
     return problem;
   record.files_written.push_back(list);
   return {};
