@@ -104,9 +104,10 @@ SearchResult CandidateTrial::finish() {
 
 void CandidateTrial::report(const BlockStyle& style, const int* selected) {
   for (int z = 0; z < k_; ++z) columns_[z] = selected[z] - 1;
-  print_model_block(run_, style, data_.names,
-                    ReportedModel{columns_.data(), k_, design_.data(), data_.y.data(), data_.m,
-                                  c_.data(), errors_.data(), best_r2_, t_crit_, f_crit_});
+  result_.models.push_back(
+      print_model_block(run_, style, data_.names,
+                        ReportedModel{columns_.data(), k_, design_.data(), data_.y.data(), data_.m,
+                                      c_.data(), errors_.data(), best_r2_, t_crit_, f_crit_}));
   ++result_.models_reported;
 }
 

@@ -4,6 +4,8 @@
 // numbers count from 1 (number d is X column d - 1).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,14 @@ namespace velkor {
 // closing line.
 constexpr int search_failed = -3;
 
+// The answers a search took from its console, and the seed it drew from: what repeats it.
+struct SearchAnswers {
+  std::vector<int> certain_descriptors;   // certain regression: the numbers typed (1-based)
+  std::optional<int> genes_kept;          // genetic algorithm: genes kept
+  std::optional<double> mutation_period;  // genetic algorithm: the mutation rate's period
+  std::optional<std::uint64_t> seed;      // the seed of a search that draws at random
+};
+
 // What a search did.
 struct SearchResult {
   int status = 0;            // 0 at the normal end, -1 after a memory shortage, search_failed
@@ -29,7 +39,18 @@ struct SearchResult {
   // Candidate fits that failed because their descriptor columns are linearly dependent; the
   // engine's messages are printed for the first FitFailures::kShown of them only.
   long failed_fits = 0;
+  // The models of the printed blocks, in the order printed: the last one is the model the
+  // search ends with. Their columns are those of the data set the search was given.
+  std::vector<ModelSummary> models;
+  SearchAnswers answers;
 };
+
+// A result with nothing but its status.
+inline SearchResult search_status(int status) {
+  SearchResult result;
+  result.status = status;
+  return result;
+}
 
 // True when models of `variables` descriptors can be built from n descriptors; otherwise
 // prints why not to out and returns false.
@@ -83,7 +104,7 @@ class CandidateTrial {
   double best_r2() const { return best_r2_; }
   double* coefficients() { return c_.data(); }
   double* errors() { return errors_.data(); }
-  SearchResult result() const { return result_; }
+  const SearchResult& result() const { return result_; }
 
   // Ends the search: prints the line about the failed candidate fits whose messages were held
   // back (if any) and returns the result.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <string>
 
 #include "checked_file.h"
@@ -366,6 +367,11 @@ bool read_data_file(const std::string& path, bool with_parameter_block, std::FIL
 }
 
 int delete_descriptor(DataSet& data, int column, std::string& failure) {
+  if (data.first_columns.empty()) {
+    data.first_columns.resize(static_cast<std::size_t>(data.n));
+    std::iota(data.first_columns.begin(), data.first_columns.end(), 0);
+  }
+  data.first_columns.erase(data.first_columns.begin() + column);
   // Row by row in place: every value moves to a place at or before its own.
   std::size_t kept = 0;
   for (int i = 0; i < data.m; ++i) {

@@ -21,6 +21,14 @@ struct DataSet {
   int m = 0;              // compounds
   int n = 0;              // descriptors
   std::string file_name;  // the file it was read from, for messages; empty when built in memory
+  // The column each column had before delete_descriptor removed any (0-based, of the data set
+  // as read or built); empty while none has been removed.
+  std::vector<int> first_columns;
+
+  // Column j's column before any removal.
+  int first_column(int j) const {
+    return first_columns.empty() ? j : first_columns[static_cast<std::size_t>(j)];
+  }
 
   double value(int compound, int descriptor) const {
     return x[static_cast<std::size_t>(compound) * static_cast<std::size_t>(n) +

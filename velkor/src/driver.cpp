@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "batch_run.h"
 #include "checked_file.h"
 #include "column_conditioning.h"
 #include "console.h"
@@ -19,6 +20,7 @@
 #include "file_identity.h"
 #include "heavy_batch.h"
 #include "inter_r.h"
+#include "model_size.h"
 #include "report_name.h"
 #include "run.h"
 #include "save_dialogue.h"
@@ -43,10 +45,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The settings of one run, from the dialogue or the parameter block.
+// The settings of a dialogue run, from its answers.
 struct RunSettings {
-  int no_compounds = 0;
-  int no_descriptors = 0;
   int use = 0;
   char letter = 'f';
   double max = -1.0;
@@ -69,19 +69,6 @@ int ask_count(Run& run, const char* question, const char* counted, const std::st
     run.console.discard_pending_input();
   }
 }
-
-// Reads an integer, printing `again` and discarding pending input after every failure.
-int read_model_size(Run& run, const char* again) {
-  for (;;) {
-    std::optional<int> value = run.console.read_int_or_end();
-    if (value) return *value;
-    std::fprintf(run.out, "%s", again);
-    run.console.discard_pending_input();
-  }
-}
-
-constexpr const char* kWriteHowMany =
-    "\nWrite how many descriptors do you want to use for the model: ";
 
 void ask_letter(Run& run, RunSettings& settings) {
   const int typed = ask_key(
@@ -112,43 +99,7 @@ void ask_model_size(Run& run, RunSettings& settings) {
   run.console.discard_pending_input();
   std::fprintf(run.out, "\nHow many descriptors are to be in the QSAR model: ");
   run.console.discard_pending_input();
-  settings.use = read_model_size(run, kWriteHowMany);
-}
-
-void refuse_small_model(Run& run, int use) {
-  if (use >= 1) return;
-  std::fprintf(run.out, "\nA QSAR model needs at least one descriptor; %i can not be used.\n", use);
-  throw RunFailed{};
-}
-
-// A fit of k descriptors and the constant needs at least k + 2 compounds: with fewer there is
-// no degree of freedom left, and SE, F, the critical values and Q2 have no meaning. Prints why
-// a size is refused; true when it is.
-bool refused_for_compounds(Run& run, int use, int m) {
-  if (use <= m - 2) return false;
-  std::fprintf(run.out,
-               "\nA model of %i descriptors needs at least %i compounds; the data set has %i.\n",
-               use, use + 2, m);
-  return true;
-}
-
-// The model size may not exceed the descriptors present nor leave no degree of freedom; batch
-// runs end, the dialogue asks again (unless too few compounds leave no size to ask for).
-void check_model_size(Run& run, RunSettings& settings, int m, int n) {
-  for (;;) {
-    if (settings.use > n) {
-      std::fprintf(
-          run.out,
-          "\nCan not built a model using more descriptors than present in the input file.\n");
-    } else if (!refused_for_compounds(run, settings.use, m)) {
-      break;
-    }
-    if (run.batch() || m < 3) throw RunFailed{};
-    std::fprintf(run.out, "%s", kWriteHowMany);
-    settings.use = read_model_size(run, kWriteHowMany);
-    run.console.discard_pending_input();
-  }
-  refuse_small_model(run, settings.use);
+  settings.use = read_model_size(run, write_how_many);
 }
 
 void ask_adjustment(Run& run, DataSet& data) {
@@ -185,30 +136,6 @@ void ask_removal(Run& run, RunSettings& settings) {
     std::fprintf(run.out, "\nNo removing ");
     run.dotted_line();
   }
-}
-
-// After the removal stage fewer descriptors may remain than the model wants.
-void recheck_model_size(Run& run, RunSettings& settings, int m, int n) {
-  if (n >= settings.use) return;
-  std::fprintf(run.out, "\n\n\n\nAfter the descriptor deleting only [%i] - descriptors remain.\n",
-               n);
-  if (run.batch()) throw RunFailed{};
-  std::fprintf(run.out, "\nHow many descriptors are to be NOW in the QSAR model: ");
-  run.console.discard_pending_input();
-  settings.use = read_model_size(run, kWriteHowMany);
-  for (;;) {
-    if (settings.use > n) {
-      std::fprintf(
-          run.out,
-          "\nCan not built a model using more descriptors than is present in the actual set.\n");
-    } else if (!refused_for_compounds(run, settings.use, m)) {
-      break;
-    }
-    std::fprintf(run.out, "%s", kWriteHowMany);
-    settings.use = read_model_size(run, kWriteHowMany);
-    run.console.discard_pending_input();
-  }
-  refuse_small_model(run, settings.use);
 }
 
 void ask_inter_r(Run& run, const DataSet& data) {
@@ -308,14 +235,38 @@ bool read_batch_environment(Mode mode, BatchEnvironment& env) {
   return true;
 }
 
+// The dialogue's stages after the data set is read, each after its questions; the batch run
+// has the same stages without the questions (run_batch).
+SearchResult run_dialogue_stages(Run& run, DataSet& data) {
+  RunSettings settings;
+  SearchResult cut_short;
+  cut_short.status = stages_failed;
+  ask_letter(run, settings);
+  ask_model_size(run, settings);
+  if (!check_model_size(run, settings.use, data.m, data.n)) return cut_short;
+  ask_adjustment(run, data);
+  if (remove_zero_descriptors(run.out, data) != 0) return cut_short;
+  std::fprintf(run.out, "\n\nRemaining number of descriptors: %i\n", data.n);
+  run.check_report();
+  if (settings.letter != 'c') ask_removal(run, settings);
+  if (settings.remove == 1 && delebad(run, data, settings.min) != 0) return cut_short;
+  if (!recheck_model_size(run, settings.use, data.m, data.n)) return cut_short;
+  ask_inter_r(run, data);
+  run.check_report();
+  SearchResult outcome = run_strategy(run, data, settings.letter, settings.use, settings.max);
+  if (run_cut_short(outcome.status)) return outcome;
+  std::fprintf(run.out, "\n\nComputations ended normally ...\n");
+  return outcome;
+}
+
 // `report` receives the batch report file, so that it is closed after the closing lines.
 int run_on_file(Run& run, const std::string& data_file, const std::string& report_file,
                 std::unique_ptr<CheckedFile>& report, BatchEnvironment& env) {
-  RunSettings settings;
+  Parameters params;  // a batch run's block; the dialogue asks for the counts
   if (!run.batch()) {
-    settings.no_compounds =
+    params.no_compounds =
         ask_count(run, "\nNumber of compounds: ", "chemical compounds", data_file);
-    settings.no_descriptors = ask_count(run, "\nNumber of descriptors: ", "descriptors", data_file);
+    params.no_descriptors = ask_count(run, "\nNumber of descriptors: ", "descriptors", data_file);
   }
   File data_stream(std::fopen(data_file.c_str(), "r"));
   if (!data_stream) {
@@ -328,21 +279,12 @@ int run_on_file(Run& run, const std::string& data_file, const std::string& repor
     report = open_report(data_file, report_file);
     run.out = report->stream();
     run.report_file = report_file;
-    Parameters params;
     if (!read_parameter_block(in, data_file.c_str(), run.out, params)) return kFailure;
-    settings.no_compounds = params.no_compounds;
-    settings.no_descriptors = params.no_descriptors;
-    settings.letter = params.algorithm;
-    settings.max = params.max;
-    settings.use = params.use;
-    settings.remove = params.remove;
-    settings.min = params.min;
-    run.start_no = params.start_no;
-    if (env.shard && settings.letter != 'h') {
+    if (env.shard && params.algorithm != 'h') {
       std::fprintf(
           run.out,
           "VELKOR_SHARD splits only the heavy algorithm ('h'); this run's algorithm is '%c'.\n",
-          settings.letter);
+          params.algorithm);
       return kUsage;
     }
     // A sidecar left by an earlier run must not pass for this run's.
@@ -350,36 +292,17 @@ int run_on_file(Run& run, const std::string& data_file, const std::string& repor
   }
   DataSet data;
   if (!read_data_section(in, data_file.c_str(), run.out, run.batch() ? nullptr : &run.console,
-                         settings.no_compounds, settings.no_descriptors, data)) {
+                         params.no_compounds, params.no_descriptors, data)) {
     return kFailure;
   }
   data_stream.reset();
   run.check_report();
 
-  if (!run.batch()) {
-    ask_letter(run, settings);
-    ask_model_size(run, settings);
-  }
-  check_model_size(run, settings, data.m, data.n);
-  if (!run.batch()) ask_adjustment(run, data);
-  if (remove_zero_descriptors(run.out, data) != 0) return kFailure;
-  std::fprintf(run.out, "\n\nRemaining number of descriptors: %i\n", data.n);
-  run.check_report();
-  if (!run.batch() && settings.letter != 'c') ask_removal(run, settings);
-  if (settings.remove == 1 && delebad(run, data, settings.min) != 0) return kFailure;
-  recheck_model_size(run, settings, data.m, data.n);
-  if (!run.batch()) ask_inter_r(run, data);
-  run.check_report();
-
   const SearchResult outcome =
-      run.batch() && settings.letter == 'h'
-          ? heavy_batch(run, data, settings.use, settings.max, env.shard ? &*env.shard : nullptr,
-                        env.progress)
-          : run_strategy(run, data, settings.letter, settings.use, settings.max);
-  // A refused heavy start has computed nothing, and a search that failed has said why: the run
-  // does not claim a normal end.
-  if (outcome.status == start_refused || outcome.status == search_failed) return kFailure;
-  std::fprintf(run.out, "\n\nComputations ended normally ...\n");
+      run.batch() ? run_batch(run, data, params,
+                              BatchOptions{env.shard ? &*env.shard : nullptr, env.progress})
+                  : run_dialogue_stages(run, data);
+  if (run_cut_short(outcome.status)) return kFailure;
   if (outcome.status == 0 && env.shard && !finish_shard(run, *env.shard, report_file)) {
     return kFailure;
   }

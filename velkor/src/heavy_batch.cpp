@@ -125,13 +125,15 @@ SearchResult heavy_batch(Run& run, const DataSet& data, int variables, double ma
 bool finish_shard(Run& run, ShardRun& shard, const std::string& report_file) {
   ShardSidecar& sidecar = shard.sidecar;
   sidecar.report_bytes = report_position(run.out);
-  // The header as it stands in the file: what every shard of the same run must share.
-  std::vector<char> header(sidecar.header_bytes);
+  // The report as it stands in the file: its header is what every shard of the same run must
+  // share, and its fingerprint tells it from a report edited afterwards.
+  std::vector<char> text(sidecar.report_bytes);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> written(std::fopen(report_file.c_str(), "rb"),
                                                           std::fclose);
-  const bool read =
-      written && std::fread(header.data(), 1, header.size(), written.get()) == header.size();
-  sidecar.header_fingerprint = fnv1a(header.data(), header.size(), fnv1a_start);
+  const bool read = written && sidecar.header_bytes <= text.size() &&
+                    std::fread(text.data(), 1, text.size(), written.get()) == text.size();
+  sidecar.header_fingerprint = fnv1a(text.data(), read ? sidecar.header_bytes : 0, fnv1a_start);
+  sidecar.report_fingerprint = fnv1a(text.data(), read ? text.size() : 0, fnv1a_start);
   // Written under a temporary name and renamed, so a sidecar is either whole or absent.
   const std::string name = sidecar_name(report_file);
   const std::string part = name + ".part";

@@ -58,10 +58,15 @@ void print_descriptor_rows(std::FILE* out, const BlockStyle& style, const NameLi
 }
 
 // The model without its constant, shown (with a pause, also in batch runs) when it fits better.
-void print_no_constant(Run& run, const ReportedModel& model, std::string& failure) {
+void print_no_constant(Run& run, const ReportedModel& model, std::string& failure,
+                       ModelSummary& summary) {
   const NoConstantFit zero = nokonst(model.design, model.y, model.m, model.k + 1, failure);
   print_failure(run.out, failure);
   if (!zero.compared || !(zero.r2 > model.r2)) return;
+  summary.no_constant_better = true;
+  summary.no_constant_r2 = zero.r2;
+  summary.no_constant_se = zero.se;
+  summary.no_constant_f = zero.f;
   std::fprintf(run.out, "\nModel without constant is B E T E R !!!\n");
   std::fprintf(run.out, "\n*Multiple r: %7lf\tr-squared: %7lf", std::sqrt(zero.r2), zero.r2);
   std::fprintf(run.out, "\tSE: %7lf\tF: %7lf\n\n", zero.se, zero.f);
@@ -69,15 +74,32 @@ void print_no_constant(Run& run, const ReportedModel& model, std::string& failur
   run.pause();
 }
 
+ModelSummary start_summary(const NameList& names, const ReportedModel& model) {
+  ModelSummary summary;
+  summary.columns.assign(model.columns, model.columns + model.k);
+  summary.first_columns = summary.columns;
+  for (int column : summary.columns) summary.names.emplace_back(name_at(names, column));
+  summary.coefficients.assign(model.c, model.c + model.k + 1);
+  summary.errors.assign(model.errors, model.errors + model.k + 1);
+  summary.m = model.m;
+  summary.k = model.k;
+  summary.r2 = model.r2;
+  summary.r = std::sqrt(model.r2);
+  summary.t_crit = model.t_crit;
+  summary.f_crit = model.f_crit;
+  return summary;
+}
+
 }  // namespace
 
-void print_model_block(Run& run, const BlockStyle& style, const NameList& names,
-                       const ReportedModel& model) {
+ModelSummary print_model_block(Run& run, const BlockStyle& style, const NameList& names,
+                               const ReportedModel& model) {
   std::FILE* out = run.out;
   const int m = model.m;
   const int k = model.k;
   const double r2 = model.r2;
   std::string failure;
+  ModelSummary summary = start_summary(names, model);
   if (style.clear && !run.batch()) {
     std::fflush(out);
     run.clear_screen();
@@ -90,12 +112,14 @@ void print_model_block(Run& run, const BlockStyle& style, const NameList& names,
   const double se = stanerror(model.design, model.y, model.c, m, k + 1, failure);
   print_failure(out, failure);
   const double f = (m - k - 1) * r2 / (k * (1.0 - r2));
+  summary.se = se;
+  summary.f = f;
   if (style.single) {
     std::fprintf(out, "\tSE: %7lf\tF: %7lf\n\n\n", se, f);
   } else {
     std::fprintf(out, "\tSE: %7lf\tF: %7lf\n\n", se, f);
   }
-  print_no_constant(run, model, failure);
+  print_no_constant(run, model, failure, summary);
   std::fprintf(out, "t-crit: %.3lf \t  \tF-crit: %.3lf\t\t[n = %i; k = %i; p = 0.05]\n\n",
                model.t_crit, model.f_crit, m, k);
   // A Q2 that could not be computed is shown as such, never as its failure code.
@@ -104,6 +128,8 @@ void print_model_block(Run& run, const BlockStyle& style, const NameList& names,
                         ? crossvalid(model.design, model.y, m, k + 1, failure, &q2_failed)
                         : crossvalid_refits(model.design, model.y, m, k + 1, failure, &q2_failed);
   print_failure(out, failure);
+  summary.q2 = q2;
+  summary.q2_defined = !q2_failed;
   if (style.single) {
     if (q2_failed) {
       std::fprintf(out, "Q-squared: undefined\n\n");
@@ -114,6 +140,7 @@ void print_model_block(Run& run, const BlockStyle& style, const NameList& names,
   } else {
     const double r_max = incorrel(model.design, m, k + 1, failure);
     print_failure(out, failure);
+    summary.r_max = r_max;
     if (q2_failed) {
       std::fprintf(out, "Highest inter-pairwise r: %lf\t\tQ-squared: undefined\n\n", r_max);
     } else {
@@ -125,6 +152,7 @@ void print_model_block(Run& run, const BlockStyle& style, const NameList& names,
   print_descriptor_rows(out, style, names, model, failure);
   std::fflush(out);
   run.check_report();
+  return summary;
 }
 
 }  // namespace velkor

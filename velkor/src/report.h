@@ -1,6 +1,10 @@
 // The model report block that every strategy prints for each model it reports.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "names.h"
 #include "run.h"
 
@@ -29,10 +33,40 @@ struct ReportedModel {
   double f_crit;         // critical Fisher F
 };
 
+// The numbers of one printed block, exact (the block shows them rounded), for a program that
+// goes on working with the model: what a search hands over besides its report.
+struct ModelSummary {
+  std::vector<int> columns;  // k 0-based columns of the searched data set, model order
+  // The same columns in the data set before the conditioning removed any (run_batch fills
+  // them; equal to columns when nothing was removed).
+  std::vector<int> first_columns;
+  std::vector<std::string> names;    // their names
+  std::vector<double> coefficients;  // k + 1, constant first
+  std::vector<double> errors;        // k + 1 standard errors
+  int m = 0;                         // compounds
+  int k = 0;                         // descriptors
+  double r = 0.0;                    // multiple r: the square root of r2
+  double r2 = 0.0;
+  double se = 0.0;  // standard error of the estimate
+  double f = 0.0;   // Fisher F
+  double t_crit = 0.0;
+  double f_crit = 0.0;
+  double q2 = 0.0;          // leave-one-out Q2, when defined
+  bool q2_defined = false;  // false: the block shows "Q-squared: undefined"
+  // Highest inter-pairwise r of the descriptors; absent in the single-descriptor block.
+  std::optional<double> r_max;
+  // The model without its constant, when the block shows it as the better one.
+  bool no_constant_better = false;
+  double no_constant_r2 = 0.0;
+  double no_constant_se = 0.0;
+  double no_constant_f = 0.0;
+};
+
 // Prints the block to the run's report stream; a model without its constant that fits better
 // is shown inside it, with a pause. Ends with a flush of the stream; throws ReportLost when a
-// write to the report has failed.
-void print_model_block(Run& run, const BlockStyle& style, const NameList& names,
-                       const ReportedModel& model);
+// write to the report has failed. Returns the block's numbers, with the columns and names of
+// model.columns in `names`.
+ModelSummary print_model_block(Run& run, const BlockStyle& style, const NameList& names,
+                               const ReportedModel& model);
 
 }  // namespace velkor

@@ -53,8 +53,14 @@ struct Run {
 
   bool batch() const { return mode == Mode::batch; }
 
+  // The seed the last search that draws at random started from; empty before one has.
+  std::optional<std::uint64_t> drawn_seed;
+
   // Seeds the generator for a search that draws at random.
-  void seed_random() { random.seed(seed ? *seed : seed_from_environment()); }
+  void seed_random() {
+    drawn_seed = seed ? *seed : seed_from_environment();
+    random.seed(*drawn_seed);
+  }
 
   // Throws ReportLost once a write to the report has failed.
   void check_report() const {

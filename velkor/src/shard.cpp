@@ -1,7 +1,9 @@
 #include "shard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -21,7 +23,19 @@ std::optional<int> small_decimal(const std::string& text) {
   return value;
 }
 
-constexpr const char* kMagic = "velkor-shard 2";
+constexpr const char* kMagic = "velkor-shard 3";
+// The first line of sidecars written before the fingerprints.
+constexpr const char* kOlderMagic = "velkor-shard 2";
+
+// printf at the end of a string (a line of the sidecar is far shorter than 160 bytes).
+__attribute__((format(printf, 2, 3))) void append(std::string& text, const char* format, ...) {
+  char line[160];
+  std::va_list values;
+  va_start(values, format);
+  const int length = std::vsnprintf(line, sizeof line, format, values);
+  va_end(values);
+  if (length > 0) text.append(line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+}
 
 }  // namespace
 
@@ -59,27 +73,31 @@ std::uint64_t fnv1a(const void* bytes, std::size_t size, std::uint64_t hash) {
 std::string sidecar_name(const std::string& report_file) { return report_file + ".shard"; }
 
 bool write_sidecar(std::FILE* out, const ShardSidecar& s) {
-  std::fprintf(out, "%s\n", kMagic);
-  std::fprintf(out, "shard %i/%i\n", s.shard.index, s.shard.count);
-  std::fprintf(out, "report-bytes %" PRIu64 "\n", s.report_bytes);
-  std::fprintf(out, "header-bytes %" PRIu64 "\n", s.header_bytes);
-  std::fprintf(out, "header-fingerprint %016" PRIx64 "\n", s.header_fingerprint);
-  std::fprintf(out, "data-fingerprint %016" PRIx64 "\n", s.data_fingerprint);
-  std::fprintf(out, "combinations %" PRIu64 "\n", s.combinations);
-  std::fprintf(out, "range %" PRIu64 " %" PRIu64 "\n", s.range.begin, s.range.end);
-  std::fprintf(out, "failed-fits %" PRIu64 "\n", s.failed_fits);
-  std::fprintf(out, "search-end %" PRIu64 "\n", s.search_end);
+  std::string text;
+  append(text, "%s\n", kMagic);
+  append(text, "shard %i/%i\n", s.shard.index, s.shard.count);
+  append(text, "report-bytes %" PRIu64 "\n", s.report_bytes);
+  append(text, "report-fingerprint %016" PRIx64 "\n", s.report_fingerprint);
+  append(text, "header-bytes %" PRIu64 "\n", s.header_bytes);
+  append(text, "header-fingerprint %016" PRIx64 "\n", s.header_fingerprint);
+  append(text, "data-fingerprint %016" PRIx64 "\n", s.data_fingerprint);
+  append(text, "combinations %" PRIu64 "\n", s.combinations);
+  append(text, "range %" PRIu64 " %" PRIu64 "\n", s.range.begin, s.range.end);
+  append(text, "failed-fits %" PRIu64 "\n", s.failed_fits);
+  append(text, "search-end %" PRIu64 "\n", s.search_end);
   for (const ShardBlock& b : s.blocks) {
-    std::fprintf(out, "block %" PRIu64 " %" PRIu64 " %" PRIu64 " %a\n", b.offset, b.length, b.rank,
-                 b.r2);
+    append(text, "block %" PRIu64 " %" PRIu64 " %" PRIu64 " %a\n", b.offset, b.length, b.rank,
+           b.r2);
   }
   for (const ShardSpan& f : s.shown_failures) {
-    std::fprintf(out, "failure %" PRIu64 " %" PRIu64 "\n", f.offset, f.length);
+    append(text, "failure %" PRIu64 " %" PRIu64 "\n", f.offset, f.length);
   }
   if (s.summary.length > 0) {
-    std::fprintf(out, "summary %" PRIu64 " %" PRIu64 "\n", s.summary.offset, s.summary.length);
+    append(text, "summary %" PRIu64 " %" PRIu64 "\n", s.summary.offset, s.summary.length);
   }
-  std::fprintf(out, "end\n");
+  append(text, "fingerprint %016" PRIx64 "\n", fnv1a(text.data(), text.size(), fnv1a_start));
+  text += "end\n";
+  std::fwrite(text.data(), 1, text.size(), out);
   return std::fflush(out) == 0 && !std::ferror(out);
 }
 
@@ -96,6 +114,10 @@ class SidecarReader {
     int c;
     while ((c = std::fgetc(in_)) != EOF && c != '\n') line += static_cast<char>(c);
     if (c == EOF && line.empty()) return false;
+    if (c == '\n') line += '\n';
+    // The fingerprint of the lines before this one.
+    before_line_ = hash_;
+    hash_ = fnv1a(line.data(), line.size(), hash_);
     ++line_no_;
     words_.clear();
     std::istringstream split(line);
@@ -141,16 +163,20 @@ class SidecarReader {
 
   const std::vector<std::string>& words() const { return words_; }
   int line_no() const { return line_no_; }
+  std::uint64_t fingerprint_before_line() const { return before_line_; }
 
  private:
   std::FILE* in_;
   std::string& error_;
   std::vector<std::string> words_;
   int line_no_ = 0;
+  std::uint64_t hash_ = fnv1a_start;
+  std::uint64_t before_line_ = fnv1a_start;
 };
 
 bool read_counts(SidecarReader& r, ShardSidecar& s) {
   return r.expect("report-bytes", 1) && r.number(1, s.report_bytes) &&
+         r.expect("report-fingerprint", 1) && r.number(1, s.report_fingerprint, 16) &&
          r.expect("header-bytes", 1) && r.number(1, s.header_bytes) &&
          r.expect("header-fingerprint", 1) && r.number(1, s.header_fingerprint, 16) &&
          r.expect("data-fingerprint", 1) && r.number(1, s.data_fingerprint, 16) &&
@@ -159,12 +185,30 @@ bool read_counts(SidecarReader& r, ShardSidecar& s) {
          r.number(1, s.failed_fits) && r.expect("search-end", 1) && r.number(1, s.search_end);
 }
 
-// The blocks, then the shown failures, then the summary line, then the end.
+// The fingerprint line must hold the fingerprint of the lines before it, and the end follow.
+bool read_fingerprint(SidecarReader& r) {
+  const std::uint64_t expected = r.fingerprint_before_line();
+  std::uint64_t written = 0;
+  if (!r.number(1, written, 16)) return false;
+  if (written != expected) {
+    return r.fail(
+        "its text is not the text velkor wrote (its fingerprint does not match): it has been "
+        "edited or damaged");
+  }
+  if (!r.next_line()) return r.fail("it ends before its 'end' line");
+  if (r.words().size() != 1 || r.words()[0] != "end") {
+    return r.fail("line " + std::to_string(r.line_no()) + " is not the 'end' line");
+  }
+  if (r.next_line()) return r.fail("line " + std::to_string(r.line_no()) + " follows the end");
+  return true;
+}
+
+// The blocks, then the shown failures, then the summary line, then the fingerprint and the end.
 bool read_blocks(SidecarReader& r, ShardSidecar& s) {
   for (;;) {
     if (!r.next_line()) return r.fail("it ends before its 'end' line");
     const std::vector<std::string>& w = r.words();
-    if (w.size() == 1 && w[0] == "end") return true;
+    if (w.size() == 2 && w[0] == "fingerprint") return read_fingerprint(r);
     const bool failure = w.size() == 3 && w[0] == "failure" && s.summary.length == 0;
     const bool summary = w.size() == 3 && w[0] == "summary" && s.summary.length == 0;
     if (failure || summary) {
@@ -179,7 +223,7 @@ bool read_blocks(SidecarReader& r, ShardSidecar& s) {
     }
     if (w.size() != 5 || w[0] != "block" || !s.shown_failures.empty()) {
       return r.fail("line " + std::to_string(r.line_no()) +
-                    " is neither a block, a failure, the summary nor the end in its place");
+                    " is neither a block, a failure, the summary nor the fingerprint in its place");
     }
     ShardBlock b;
     if (!r.number(1, b.offset) || !r.number(2, b.length) || !r.number(3, b.rank) ||
@@ -196,7 +240,13 @@ std::optional<ShardSidecar> read_sidecar(std::FILE* in, std::string& error) {
   SidecarReader r(in, error);
   ShardSidecar s;
   if (!r.next_line() || r.words().size() != 2 || r.words()[0] + " " + r.words()[1] != kMagic) {
-    error = "it is not a velkor shard sidecar";
+    if (r.words().size() == 2 && r.words()[0] + " " + r.words()[1] == kOlderMagic) {
+      error =
+          "it was written by an older velkor, without the fingerprints that tell an edited "
+          "shard; run the shards again";
+    } else {
+      error = "it is not a velkor shard sidecar";
+    }
     return std::nullopt;
   }
   if (!r.expect("shard", 1)) return std::nullopt;

@@ -47,10 +47,13 @@ struct ShardSpan {
 
 // What the sidecar holds. The report is: header_bytes of text before the search, the search's
 // text up to search_end (the blocks and whatever the engine printed between them), then the
-// closing text up to report_bytes.
+// closing text up to report_bytes. The report's fingerprint covers all of it, so a report
+// edited in place is told from the one the shard wrote; the sidecar's text ends with a
+// fingerprint of its own lines, so an edited sidecar is refused as it is read.
 struct ShardSidecar {
   ShardPosition shard;
   std::uint64_t report_bytes = 0;
+  std::uint64_t report_fingerprint = 0;  // FNV-1a of the whole report
   std::uint64_t header_bytes = 0;
   std::uint64_t header_fingerprint = 0;  // FNV-1a of the header
   std::uint64_t data_fingerprint = 0;    // FNV-1a of the searched data and search settings
@@ -73,10 +76,12 @@ std::uint64_t fnv1a(const void* bytes, std::size_t size, std::uint64_t hash);
 // The sidecar's name for a report file.
 std::string sidecar_name(const std::string& report_file);
 
-// Writes the sidecar as text lines; false when the stream reports a write error.
+// Writes the sidecar as text lines, its fingerprint last; false when the stream reports a write
+// error.
 bool write_sidecar(std::FILE* out, const ShardSidecar& sidecar);
 
-// Reads a sidecar; on failure `error` says what is wrong with it and nothing is returned.
+// Reads a sidecar; on failure (also for a sidecar of an older velkor, or one whose text does not
+// match its fingerprint) `error` says what is wrong with it and nothing is returned.
 std::optional<ShardSidecar> read_sidecar(std::FILE* in, std::string& error);
 
 }  // namespace velkor

@@ -17,7 +17,9 @@ bool known_strategy(char letter) {
   return letter != '\0' && std::strchr("fbshcrng", letter) != nullptr;
 }
 
-SearchResult run_strategy(Run& run, const DataSet& data, char letter, int variables, double max) {
+namespace {
+
+SearchResult dispatch(Run& run, const DataSet& data, char letter, int variables, double max) {
   switch (letter) {
     case 'b':
       return backward(run, data, variables);
@@ -36,6 +38,15 @@ SearchResult run_strategy(Run& run, const DataSet& data, char letter, int variab
     default:
       return stepfor(run, data, variables, max);
   }
+}
+
+}  // namespace
+
+SearchResult run_strategy(Run& run, const DataSet& data, char letter, int variables, double max) {
+  run.drawn_seed.reset();
+  SearchResult result = dispatch(run, data, letter, variables, max);
+  result.answers.seed = run.drawn_seed;
+  return result;
 }
 
 SearchResult run_strategy(Run& run, const DataSet& data, const Parameters& params) {

@@ -176,7 +176,22 @@ TEST(Sidecar, RefusesTextThatIsCutShortOrChanged) {
       // A block after the failures, a failure after the summary, an empty stretch.
       {std::string(whole).replace(whole.find("summary"), 0, "block 1 1 62 0x1p-1\n"),
        "in its place"},
-      {std::string(whole).replace(whole.find("end\n"), 0, "failure 8960 1\n"), "in its place"},
+      {std::string(whole).replace(whole.find("\nfingerprint ") + 1, 0, "failure 8960 1\n"),
+       "in its place"},
+      // Lines that keep the layout but are not what velkor wrote: the fingerprint tells.
+      {std::string(whole).replace(whole.find("0x1.ccc") + 4, 3, "ddd"),
+       "fingerprint does not match"},
+      {std::string(whole).replace(whole.find("block 300 500"), 13, "block 301 500"),
+       "fingerprint does not match"},
+      {std::string(whole).erase(
+           whole.find("block 300 500"),
+           whole.find('\n', whole.find("block 300 500")) + 1 - whole.find("block 300 500")),
+       "fingerprint does not match"},
+      {std::string(whole).replace(whole.find("\nfingerprint ") + 13, 1,
+                                  whole[whole.find("\nfingerprint ") + 13] == 'f' ? "0" : "f"),
+       "fingerprint does not match"},
+      {whole + "end\n", "follows the end"},
+      {std::string(whole).replace(0, 14, "velkor-shard 2"), "written by an older velkor"},
       {std::string(whole).replace(whole.find("failure 1364 61"), 15, "failure 1364 0"),
        "marks an empty stretch"},
   };

@@ -77,17 +77,17 @@ bool atom_choices(const DescriptorsOptions& options, std::vector<AtomChoice>* ch
   return true;
 }
 
-// The output must not be one of the inputs: it would be overwritten.
-bool output_is_an_input(const DescriptorsOptions& options, std::string* error) {
-  std::vector<std::string> inputs = options.logs;
-  if (!options.activities.empty()) inputs.push_back(options.activities);
-  for (const std::string& input : inputs) {
-    if (same_file(options.output, input)) {
-      *error = "the output " + options.output + " is the input " + input + "; choose another name";
-      return true;
-    }
+// The outputs must be regular files, none of them an input or the other output.
+bool outputs_unsafe(const DescriptorsOptions& options, std::string* error) {
+  RunFiles files;
+  for (const std::string& log : options.logs) files.add_input(log, "the log");
+  if (!options.activities.empty()) {
+    files.add_input(options.activities, "the activity table");
+    files.add_output(compound_ids_path_for(options.output));
   }
-  return false;
+  files.add_output(options.output);
+  *error = files.problem();
+  return !error->empty();
 }
 
 void print_list(const char* heading, const std::vector<std::string>& ids) {
@@ -170,7 +170,7 @@ int run_descriptors(const DescriptorsOptions& options) {
   std::vector<AtomChoice> choices;
   std::string error;
   if (!atom_choices(options, &choices, &error) || !check_patterns(choices, &error) ||
-      output_is_an_input(options, &error)) {
+      outputs_unsafe(options, &error)) {
     return command_failure("descriptors", error, kUsageError);
   }
   const DescriptorTable table = extract_descriptors(options.logs, choices, options.first);

@@ -134,11 +134,14 @@ int run_heavy(HeavyOptions options) {
   if (options.report_file.empty()) {
     options.report_file = velkor::derived_report_name(options.data_file);
   }
-  if (same_file(options.data_file, options.report_file))
-    return command_failure(
-        "heavy", "the report file '" + options.report_file + "' is the data set file itself.");
-  if (access(options.data_file.c_str(), R_OK) != 0)
-    return command_failure("heavy", "can not read the data set file '" + options.data_file + "'.");
+  if (std::string problem = input_file_problem(options.data_file, "the data set file");
+      !problem.empty())
+    return command_failure("heavy", problem + ".");
+  RunFiles files;
+  files.add_input(options.data_file, "the data set file");
+  files.add_output(options.report_file);
+  if (std::string problem = files.problem(); !problem.empty())
+    return command_failure("heavy", problem + ".");
   ShardPlan plan;
   plan.velkor = options.velkor.empty() ? velkor_beside_self() : options.velkor;
   plan.data_file = options.data_file;

@@ -1,10 +1,10 @@
 // velkit import: a calculator's descriptor table into a velkor data set, with a train/test split.
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
 
 #include "commands/commands.h"
+#include "common/output_file.h"
 #include "import/import_run.h"
 #include "import/import_summary.h"
 
@@ -17,6 +17,7 @@ struct ImportArguments {
   ImportOptions options;
   std::string separator;
   std::string missing = "drop-descriptors";
+  std::string qualified = "drop";
   std::string split = "kennard-stone";
   std::string json_path;
   std::string strategy;
@@ -45,6 +46,12 @@ void add_column_options(CLI::App& command, ImportArguments& arguments) {
 }
 
 void add_cleaning_options(CLI::App& command, ImportArguments& arguments) {
+  command
+      .add_option("--qualified", arguments.qualified,
+                  "activities given with a relation (<5.48, >=10, ~7): drop the compounds, or "
+                  "keep the number (listed as a warning)")
+      ->check(CLI::IsMember({"drop", "value"}))
+      ->capture_default_str();
   CLI::Option* missing =
       command
           .add_option("--missing", arguments.missing,
@@ -116,7 +123,10 @@ char separator_char(const std::string& name) {
 
 ImportOptions final_options(CLI::App& command, ImportArguments& arguments) {
   ImportOptions options = arguments.options;
+  options.json_path = arguments.json_path;
   options.separator = separator_char(arguments.separator);
+  options.qualified =
+      arguments.qualified == "value" ? QualifiedPolicy::value : QualifiedPolicy::drop;
   if (command.count("--max-missing"))
     options.missing = MissingPolicy::max_fraction;
   else if (arguments.missing == "drop-compounds")
@@ -142,10 +152,14 @@ int run_command(CLI::App& command, ImportArguments& arguments) {
   const std::string failure = run_import(options, record);
   print_import_summary(std::cout, record, failure);
   std::cout.flush();
-  if (!arguments.json_path.empty()) {
-    std::ofstream json(arguments.json_path, std::ios::binary | std::ios::trunc);
-    json << import_summary_json(record, failure).dump(2) << "\n";
-    if (!json.flush()) return command_failure("import", "cannot write " + arguments.json_path);
+  // A failed import writes nothing, its JSON summary included.
+  if (failure.empty() && !arguments.json_path.empty()) {
+    // Names the table gave as text that is not UTF-8 are written with replacement characters.
+    const std::string json = import_summary_json(record, failure)
+                                 .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                             "\n";
+    if (std::string problem = write_whole_file(arguments.json_path, json); !problem.empty())
+      return command_failure("import", problem);
   }
   return failure.empty() ? 0 : command_failure("import", failure);
 }

@@ -10,18 +10,25 @@
 namespace velkit {
 
 int merge_shards(const std::vector<std::string>& paths, const std::string& output) {
+  // Every shard report and its sidecar are inputs; the merged report may be none of them.
+  RunFiles files;
+  for (const std::string& path : paths) {
+    files.add_input(path, "the shard report");
+    files.add_input(velkor::sidecar_name(path), "the shard file");
+  }
+  files.add_output(output);
+  if (std::string problem = files.problem(); !problem.empty())
+    return command_failure("merge", problem + ".");
   std::vector<ShardReport> shards;
   std::string error;
   for (const std::string& path : paths) {
-    if (same_file(path, output))
-      return command_failure("merge", "the output '" + output + "' is one of the shard reports.");
     std::optional<ShardReport> shard = load_shard_report(path, error);
     if (!shard) return command_failure("merge", error + ".");
     shards.push_back(std::move(*shard));
   }
-  if (!order_shard_set(shards, error) ||
-      !write_whole_file(output, merge_shard_reports(shards), error))
-    return command_failure("merge", error + ".");
+  if (!order_shard_set(shards, error)) return command_failure("merge", error + ".");
+  if (std::string problem = write_whole_file(output, merge_shard_reports(shards)); !problem.empty())
+    return command_failure("merge", problem + ".");
   return 0;
 }
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "commands/commands.h"
+#include "common/output_file.h"
 #include "page/html_report.h"
 #include "page/validation_plots.h"
 #include "validate/model_validation.h"
@@ -77,11 +77,27 @@ std::string default_out_dir(const std::string& report_path) {
   return (path.parent_path() / (path.stem().string() + ".validation")).string();
 }
 
-void write_file(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-  out.flush();
-  if (!out) throw RunFailure("Can not write '" + path.string() + "'");
+// The files validate writes into its folder, in the order they are put in place.
+const char* const kOutputNames[] = {
+    "compounds.tsv", "summary.json",        "observed_vs_predicted.svg",
+    "williams.svg",  "y_randomisation.svg", "report.html"};
+
+// The inputs must be readable files, and no output may be one of them.
+void check_files(const ValidateOptions& options, const std::string& ids_path,
+                 const std::filesystem::path& dir) {
+  RunFiles files;
+  const std::pair<std::string, const char*> inputs[] = {{options.report, "the report"},
+                                                        {options.train, "the training set"},
+                                                        {options.test, "the test set"},
+                                                        {ids_path, "the compound ids file"}};
+  for (const auto& [path, what] : inputs) {
+    if (path.empty()) continue;
+    if (std::string problem = input_file_problem(path, what); !problem.empty())
+      throw RunFailure(problem);
+    files.add_input(path, what);
+  }
+  for (const char* name : kOutputNames) files.add_output((dir / name).string());
+  if (std::string problem = files.problem(); !problem.empty()) throw RunFailure(problem);
 }
 
 // "2026-12-21 17:58 UTC".
@@ -104,13 +120,16 @@ RerunProgress terminal_progress() {
 }
 
 int run_validate(const ValidateOptions& options) {
+  std::string ids_path = options.ids;
+  if (ids_path.empty() && std::filesystem::exists(compound_ids_path_for(options.train)))
+    ids_path = compound_ids_path_for(options.train);
+  const std::filesystem::path dir =
+      options.out.empty() ? default_out_dir(options.report) : options.out;
+  check_files(options, ids_path, dir);
   const VelkorReport report = read_velkor_report_file(options.report);
   const DataSet train = read_data_set_file(options.train);
   std::optional<DataSet> test;
   if (!options.test.empty()) test = read_data_set_file(options.test);
-  std::string ids_path = options.ids;
-  if (ids_path.empty() && std::filesystem::exists(compound_ids_path_for(options.train)))
-    ids_path = compound_ids_path_for(options.train);
   std::optional<CompoundIds> ids;
   if (!ids_path.empty()) {
     ids = read_compound_ids(ids_path);
@@ -146,8 +165,6 @@ int run_validate(const ValidateOptions& options) {
   context.generated = utc_now();
   context.version = VELKIT_VERSION;
 
-  const std::filesystem::path dir =
-      options.out.empty() ? default_out_dir(options.report) : options.out;
   std::error_code failed;
   std::filesystem::create_directories(dir, failed);
   if (failed)
@@ -156,12 +173,23 @@ int run_validate(const ValidateOptions& options) {
   plots.observed_vs_predicted = observed_vs_predicted_svg(result, context);
   plots.williams = williams_svg(result);
   if (result.randomisation) plots.y_randomisation = y_randomisation_svg(result);
-  write_file(dir / "compounds.tsv", compounds_tsv(result));
-  write_file(dir / "summary.json", summary_json(result, context).dump(2) + "\n");
-  write_file(dir / "observed_vs_predicted.svg", plots.observed_vs_predicted);
-  write_file(dir / "williams.svg", plots.williams);
-  if (result.randomisation) write_file(dir / "y_randomisation.svg", plots.y_randomisation);
-  write_file(dir / "report.html", html_report(result, context, plots));
+  // The folder's files go into place together, and a Y-randomisation plot of an earlier run
+  // does not stay beside the files of a run without one.
+  std::vector<OutputText> outputs = {
+      {(dir / "compounds.tsv").string(), compounds_tsv(result)},
+      {(dir / "summary.json").string(),
+       summary_json(result, context).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+           "\n"},
+      {(dir / "observed_vs_predicted.svg").string(), plots.observed_vs_predicted},
+      {(dir / "williams.svg").string(), plots.williams}};
+  if (result.randomisation)
+    outputs.push_back({(dir / "y_randomisation.svg").string(), plots.y_randomisation});
+  outputs.push_back({(dir / "report.html").string(), html_report(result, context, plots)});
+  if (std::string problem = write_whole_files(outputs); !problem.empty()) throw RunFailure(problem);
+  if (!result.randomisation) {
+    std::error_code ignored;
+    std::filesystem::remove(dir / "y_randomisation.svg", ignored);
+  }
 
   print_summary(stdout, result, context);
   std::printf(

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "common/output_file.h"
 
 namespace velkit {
 
@@ -97,24 +99,9 @@ std::string write_dataset_file(const std::string& path, const DataSet& data,
                                const std::optional<ParameterBlock>& block) {
   if (std::string problem = dataset_problem(data, block); !problem.empty())
     return path + ": " + problem;
-  // Written beside the target first, so a failed write leaves an older file as it was.
-  const std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot create " + partial;
-    write_dataset(out, data, block);
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(partial.c_str());
-      return "cannot write " + partial;
-    }
-  }
-  if (std::rename(partial.c_str(), path.c_str()) != 0) {
-    std::remove(partial.c_str());
-    return "cannot replace " + path;
-  }
-  return {};
+  std::ostringstream text;
+  write_dataset(text, data, block);
+  return write_whole_file(path, text.str());
 }
 
 }  // namespace velkit

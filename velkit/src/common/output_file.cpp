@@ -1,22 +1,214 @@
 #include "common/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 namespace velkit {
 
-bool write_whole_file(const std::string& path, const std::string& text, std::string& error) {
-  const std::string part = path + ".part";
-  std::FILE* out = std::fopen(part.c_str(), "wb");
-  bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (out && std::fclose(out) != 0) ok = false;
-  if (ok && std::rename(part.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    if (out) std::remove(part.c_str());
-    error = "Can not write '" + path + "'";
+namespace {
+
+std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
+
+// What a file that is not a regular one is, for messages.
+std::string kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO (a pipe)";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// A file's identity. An existing file is its device and inode; a name that does not exist yet
+// is its folder's device and inode with the last name, or, without a folder, the absolute path.
+struct Identity {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string name;
+
+  bool operator==(const Identity&) const = default;
+};
+
+Identity identity_of(const std::string& path) {
+  Identity id;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    return id;
   }
-  return ok;
+  const std::filesystem::path p(path);
+  const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : ".";
+  if (::stat(folder.c_str(), &st) == 0) {
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.name = p.filename().string();
+    return id;
+  }
+  std::error_code ignored;
+  id.name = std::filesystem::weakly_canonical(std::filesystem::absolute(p, ignored), ignored)
+                .lexically_normal()
+                .string();
+  return id;
+}
+
+// The permissions of a new output: those open() gives a file made with 0666 under the umask.
+mode_t new_file_mode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+}  // namespace
+
+std::string output_target_problem(const std::string& path) {
+  struct stat st {};
+  if (path.empty()) return "an output has an empty name";
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  return "the output " + in_quotes(path) + " exists and is " + kind_of(st.st_mode) +
+         "; velkit writes only regular files";
+}
+
+std::string input_file_problem(const std::string& path, const std::string& what) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return what + " " + in_quotes(path) + " does not exist";
+    return "can not read " + what + " " + in_quotes(path) + ": " + std::strerror(error);
+  }
+  if (!S_ISREG(st.st_mode))
+    return what + " " + in_quotes(path) + " is " + kind_of(st.st_mode) +
+           (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)
+                ? ", not a regular file; save it to a file first"
+                : ", not a regular file");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "can not read " + what + " " + in_quotes(path) + ": " + std::strerror(errno);
+  ::close(fd);
+  return {};
+}
+
+void RunFiles::add_input(const std::string& path, const std::string& what) {
+  inputs_.push_back({path, what});
+}
+
+void RunFiles::add_output(const std::string& path) { outputs_.push_back(path); }
+
+std::string RunFiles::problem() const {
+  std::vector<Identity> outputs;
+  for (const std::string& output : outputs_) {
+    if (std::string problem = output_target_problem(output); !problem.empty()) return problem;
+    outputs.push_back(identity_of(output));
+  }
+  for (const Input& input : inputs_) {
+    const Identity in = identity_of(input.path);
+    if (!in.exists) continue;  // reading it fails on its own, with its own message
+    for (std::size_t o = 0; o < outputs_.size(); ++o)
+      if (outputs[o] == in)
+        return "the output " + in_quotes(outputs_[o]) + " is " + input.what + " " +
+               in_quotes(input.path) + "; velkit never writes over an input: name another output";
+  }
+  for (std::size_t a = 0; a < outputs_.size(); ++a)
+    for (std::size_t b = a + 1; b < outputs_.size(); ++b)
+      if (outputs[a] == outputs[b])
+        return "the outputs " + in_quotes(outputs_[a]) + " and " + in_quotes(outputs_[b]) +
+               " are one file: name two different files";
+  return {};
+}
+
+AtomicFile::AtomicFile(const std::string& path) : path_(path), target_(path) {
+  if (std::string problem = output_target_problem(path); !problem.empty()) {
+    error_ = problem;
+    return;
+  }
+  struct stat st {};
+  std::error_code failed;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    const std::filesystem::path resolved = std::filesystem::canonical(path, failed);
+    if (!failed) target_ = resolved.string();
+  }
+  const std::filesystem::path target(target_);
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  // A short enough temporary name for any target name the system allows.
+  const std::string base = target.filename().string().substr(0, 200);
+  temporary_ = folder + "/." + base + ".XXXXXX";
+  const int fd = ::mkstemp(temporary_.data());
+  if (fd < 0) {
+    temporary_.clear();
+    fail(std::strerror(errno));
+    return;
+  }
+  ::fchmod(fd, new_file_mode());
+  stream_ = ::fdopen(fd, "wb");
+  if (!stream_) {
+    fail(std::strerror(errno));
+    ::close(fd);
+  }
+}
+
+AtomicFile::~AtomicFile() {
+  if (stream_) std::fclose(stream_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+std::string AtomicFile::fail(const std::string& why) {
+  if (error_.empty()) error_ = "can not write " + in_quotes(path_) + ": " + why;
+  return error_;
+}
+
+std::string AtomicFile::commit() {
+  if (!error_.empty()) return error_;
+  errno = 0;
+  const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  const int write_error = errno;
+  const bool closed = std::fclose(stream_) == 0;
+  const int close_error = errno;
+  stream_ = nullptr;
+  if (!written || !closed) {
+    const int error = !written ? write_error : close_error;
+    return fail(error ? std::strerror(error) : "a write has failed");
+  }
+  // The target may have been replaced by something else while the file was written.
+  if (std::string problem = output_target_problem(target_); !problem.empty()) {
+    error_ = problem;
+    return error_;
+  }
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(std::strerror(errno));
+  temporary_.clear();
+  return {};
+}
+
+std::string write_whole_file(const std::string& path, std::string_view text) {
+  AtomicFile file(path);
+  // A short write leaves the stream's error set, which commit() reports.
+  if (file.stream()) std::fwrite(text.data(), 1, text.size(), file.stream());
+  return file.commit();
+}
+
+std::string write_whole_files(const std::vector<OutputText>& files) {
+  std::vector<std::unique_ptr<AtomicFile>> written;
+  for (const OutputText& file : files) {
+    written.push_back(std::make_unique<AtomicFile>(file.path));
+    std::FILE* stream = written.back()->stream();
+    if (!stream) return written.back()->commit();
+    std::fwrite(file.text.data(), 1, file.text.size(), stream);
+    errno = 0;
+    if (std::fflush(stream) != 0 || std::ferror(stream))
+      return "can not write '" + file.path +
+             "': " + (errno ? std::strerror(errno) : "a write has failed");
+  }
+  for (const std::unique_ptr<AtomicFile>& file : written)
+    if (std::string problem = file->commit(); !problem.empty()) return problem;
+  return {};
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "common/memory_stream.h"
+#include "common/output_file.h"
 #include "log_reader.hpp"
 #include "matcher.hpp"
 #include "pattern.hpp"
@@ -171,6 +172,10 @@ DescriptorTable extract_descriptors(const std::vector<std::string>& logs,
     const std::string id = log_id(log);
     if (const auto taken = log_of_id.find(id); taken != log_of_id.end()) {
       table.skipped.push_back({log, "its id " + id + " is already the id of " + taken->second});
+      continue;
+    }
+    if (std::string problem = input_file_problem(log, "the log"); !problem.empty()) {
+      table.skipped.push_back({log, problem});
       continue;
     }
     karvent::LogData data;

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/output_file.h"
 #include "common/text_fields.h"
 
 namespace velkit {
@@ -50,6 +51,8 @@ unsigned char separator_of(const std::string& text) {
 }
 
 bool parse_records(const std::string& path, std::vector<Record>* records, std::string* error) {
+  *error = input_file_problem(path, "the activity table");
+  if (!error->empty()) return false;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     *error = "can not open the activity table " + path;

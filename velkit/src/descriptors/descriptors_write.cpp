@@ -2,31 +2,22 @@
 
 #include <csv.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
+
+#include "common/output_file.h"
 
 namespace velkit {
 
 namespace {
 
-// Runs `body` on `path` opened for writing; a failed open, write or close is reported.
+// Runs `body` on the output file `path` and puts it in place whole; a failed write is reported.
 bool write_file(const std::string& path, const std::function<void(std::FILE*)>& body,
                 std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    *error = "can not write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  body(file);
-  const bool written = std::ferror(file) == 0;
-  const int saved_errno = errno;
-  if (std::fclose(file) != 0 || !written) {
-    *error = "can not write " + path + ": " + std::strerror(written ? errno : saved_errno);
-    return false;
-  }
-  return true;
+  AtomicFile file(path);
+  if (file.stream()) body(file.stream());
+  *error = file.commit();
+  return error->empty();
 }
 
 // A CSV field, quoted only when it holds a separator, a quote or a line end.

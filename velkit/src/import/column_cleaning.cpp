@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "common/dataset_writer.h"
+#include "common/text_fields.h"
 
 namespace velkit {
 
@@ -70,13 +71,12 @@ namespace {
 
 std::string with_safe_characters(const std::string& name, std::size_t table_column) {
   if (name.empty()) return "column_" + std::to_string(table_column + 1);
-  std::string safe = name;
+  std::string safe = as_utf8(name);
   for (char& c : safe) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte <= ' ' || byte == 0x7f) c = '_';
   }
-  if (safe.size() > kMaxNameLength) safe.resize(kMaxNameLength);
-  return safe;
+  return std::string(utf8_prefix(safe, kMaxNameLength));
 }
 
 // `name` with "_2", "_3", ... so that it is not in `taken`, still at most 99 characters.
@@ -84,7 +84,8 @@ std::string unique_name(const std::string& name, const std::unordered_set<std::s
   if (!taken.count(name)) return name;
   for (std::size_t number = 2;; ++number) {
     const std::string suffix = "_" + std::to_string(number);
-    const std::string candidate = name.substr(0, kMaxNameLength - suffix.size()) + suffix;
+    const std::string candidate =
+        std::string(utf8_prefix(name, kMaxNameLength - suffix.size())) + suffix;
     if (!taken.count(candidate)) return candidate;
   }
 }

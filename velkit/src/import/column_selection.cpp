@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text_fields.h"
 #include "import/missing_values.h"
 
 namespace velkit {
@@ -43,12 +44,50 @@ bool usable_as_id(const Table& table, std::size_t column) {
   return usual_id_header(table.header[column]) || !all_numbers(table, column);
 }
 
+// pandas' to_csv writes its index first under an empty header; read back and written again, the
+// header becomes "Unnamed: 0".
+bool pandas_index(const Table& table) {
+  if (table.column_count() < 2) return false;
+  const std::string_view header = trimmed(table.header[0]);
+  return (header.empty() || header == "Unnamed: 0") && counts_rows(table, 0);
+}
+
 }  // namespace
+
+bool counts_rows(const Table& table, std::size_t column) {
+  if (table.row_count() == 0) return false;
+  unsigned long long previous = 0;
+  for (std::size_t i = 0; i < table.row_count(); ++i) {
+    const std::string_view cell = trimmed(table.cell(i, column));
+    if (cell.empty() || cell.size() > 18 || !std::all_of(cell.begin(), cell.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        }))
+      return false;
+    const unsigned long long value = std::stoull(std::string(cell));
+    if (i > 0 && value <= previous) return false;
+    previous = value;
+  }
+  return true;
+}
 
 std::optional<std::size_t> find_column(const Table& table, const std::string& choice,
                                        const std::string& option, std::string& error) {
+  std::vector<std::size_t> exact;
   for (std::size_t j = 0; j < table.column_count(); ++j)
-    if (table.header[j] == choice) return j;
+    if (table.header[j] == choice) exact.push_back(j);
+  if (exact.size() == 1) return exact.front();
+  if (exact.size() > 1) {
+    // A repeated column would otherwise be kept as a descriptor beside itself.
+    error = option + " " + choice + ": " + std::to_string(exact.size()) +
+            " columns have that name (columns";
+    for (std::size_t k = 0; k < exact.size(); ++k)
+      error += (k == 0                  ? " "
+                : k + 1 == exact.size() ? " and "
+                                        : ", ") +
+               std::to_string(exact[k] + 1);
+    error += "); remove the repeated column or choose one by its number";
+    return std::nullopt;
+  }
   std::optional<std::size_t> by_case;
   for (std::size_t j = 0; j < table.column_count(); ++j) {
     if (lower_case(table.header[j]) != lower_case(choice)) continue;
@@ -98,12 +137,16 @@ std::optional<ColumnRoles> choose_columns(const Table& table, const std::string&
       error = "--id " + *id_choice + ": that column is the " + role_of[*roles.id] + " column";
       return std::nullopt;
     }
-  } else {
-    std::size_t first = 0;
-    if (table.column_count() > 1 && lower_case(table.header[0]) == "no." && role_of[0].empty() &&
-        role_of[1].empty() && usable_as_id(table, 1)) {
-      role_of[0] = "row number";
-      first = 1;
+  }
+  const bool index_first =
+      role_of[0].empty() && (!roles.id || *roles.id != 0) && pandas_index(table);
+  if (index_first) role_of[0] = "row index 0, 1, 2, ... (pandas), left out";
+  if (!id_choice) {
+    std::size_t first = index_first ? 1 : 0;
+    if (table.column_count() > first + 1 && lower_case(table.header[first]) == "no." &&
+        role_of[first].empty() && role_of[first + 1].empty() && usable_as_id(table, first + 1)) {
+      role_of[first] = "row number";
+      ++first;
     }
     if (role_of[first].empty() && usable_as_id(table, first)) roles.id = first;
   }

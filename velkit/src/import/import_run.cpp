@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "common/compound_ids.h"
 #include "common/output_file.h"
+#include "common/text_fields.h"
 #include "import/column_selection.h"
 #include "import/descriptor_screens.h"
+#include "import/structure_file.h"
 #include "import/table_reader.h"
 
 namespace velkit {
@@ -20,17 +24,14 @@ std::string test_set_path(const std::string& output_path) {
 
 namespace {
 
-// The table's cells as numbers: the descriptors column by column and the activities, NaN where a
-// value is missing. A semicolon-separated table may write a decimal comma.
-void read_numbers(const Table& table, const ColumnRoles& roles, DescriptorColumns& descriptors,
-                  std::vector<double>& activities) {
+// The descriptor cells as numbers, column by column, NaN where a value is missing. A
+// semicolon-separated table may write a decimal comma.
+void read_numbers(const Table& table, const ColumnRoles& roles, DescriptorColumns& descriptors) {
   const bool decimal_comma = table.separator == ';';
   const std::size_t m = table.row_count();
   const auto number_or_nan = [&](std::size_t i, std::size_t column) {
     return cell_number(table.cell(i, column), decimal_comma).value_or(NAN);
   };
-  activities.resize(m);
-  for (std::size_t i = 0; i < m; ++i) activities[i] = number_or_nan(i, roles.activity);
   for (std::size_t column : roles.descriptors) {
     descriptors.names.push_back(table.header[column]);
     descriptors.columns.emplace_back(m);
@@ -57,7 +58,7 @@ std::vector<std::string> compound_ids(const Table& table, const ColumnRoles& rol
       std::replace_if(
           id.begin(), id.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
     }
-    ids[i] = id.empty() ? std::to_string(i + 1) : id;
+    ids[i] = id.empty() ? std::to_string(i + 1) : as_utf8(id);
   }
   return ids;
 }
@@ -74,7 +75,7 @@ std::vector<std::string> read_id_list(const std::string& path, std::string& erro
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos) continue;
-    ids.push_back(line.substr(first, line.find_last_not_of(" \t") - first + 1));
+    ids.push_back(as_utf8(line.substr(first, line.find_last_not_of(" \t") - first + 1)));
   }
   return ids;
 }
@@ -143,35 +144,46 @@ DataSet data_set_of(const DescriptorColumns& table, const std::vector<double>& a
   return data;
 }
 
-std::string write_compound_list(const std::string& path, const std::vector<std::string>& ids,
-                                const std::vector<std::size_t>& training,
-                                const std::vector<std::size_t>& test,
-                                const std::vector<double>& activities, const std::string& split) {
-  const std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot create " + partial;
-    out << "id\tset\trow\n";
-    for (std::size_t r = 0; r < training.size(); ++r)
-      out << ids[training[r]] << "\ttraining\t" << r + 1 << '\n';
-    for (std::size_t r = 0; r < test.size(); ++r)
-      out << ids[test[r]] << "\ttest\t" << r + 1 << '\n';
-    // What the list belongs to, so that validate can tell a list of another split.
-    const auto activities_of = [&](const std::vector<std::size_t>& rows) {
-      std::vector<double> values;
-      for (std::size_t i : rows) values.push_back(activities[i]);
-      return values;
-    };
-    out << "# split " << split << "\n";
-    out << fingerprint_line("training", activities_of(training));
-    if (!test.empty()) out << fingerprint_line("test", activities_of(test));
-    if (!out.flush()) {
-      std::remove(partial.c_str());
-      return "cannot write " + partial;
-    }
+std::string compound_list_text(const std::vector<std::string>& ids,
+                               const std::vector<std::size_t>& training,
+                               const std::vector<std::size_t>& test,
+                               const std::vector<double>& activities, const std::string& split) {
+  std::string text = "id\tset\trow\n";
+  for (std::size_t r = 0; r < training.size(); ++r)
+    text += ids[training[r]] + "\ttraining\t" + std::to_string(r + 1) + '\n';
+  for (std::size_t r = 0; r < test.size(); ++r)
+    text += ids[test[r]] + "\ttest\t" + std::to_string(r + 1) + '\n';
+  // What the list belongs to, so that validate can tell a list of another split.
+  const auto activities_of = [&](const std::vector<std::size_t>& rows) {
+    std::vector<double> values;
+    for (std::size_t i : rows) values.push_back(activities[i]);
+    return values;
+  };
+  text += "# split " + split + "\n";
+  text += fingerprint_line("training", activities_of(training));
+  if (!test.empty()) text += fingerprint_line("test", activities_of(test));
+  return text;
+}
+
+// The files of an import, checked before the table is read: the table and the test id list
+// are inputs; the data set, the test set (written, or removed when stale), the compound list and
+// the JSON summary are outputs.
+std::string files_problem(const ImportOptions& options) {
+  if (std::string problem = input_file_problem(options.table_path, "the table"); !problem.empty())
+    return problem;
+  RunFiles files;
+  files.add_input(options.table_path, "the table");
+  if (options.test_ids_path) {
+    if (std::string problem = input_file_problem(*options.test_ids_path, "the test id list");
+        !problem.empty())
+      return problem;
+    files.add_input(*options.test_ids_path, "the test id list");
   }
-  if (std::rename(partial.c_str(), path.c_str()) != 0) return "cannot replace " + path;
-  return {};
+  files.add_output(options.output_path);
+  files.add_output(test_set_path(options.output_path));
+  files.add_output(compound_ids_path_for(options.output_path));
+  if (!options.json_path.empty()) files.add_output(options.json_path);
+  return files.problem();
 }
 
 void record_columns(const Table& table, const ColumnRoles& roles, ImportRecord& record) {
@@ -197,6 +209,25 @@ void record_drops(const Table& table, const ColumnRoles& roles, const std::vecto
     const std::size_t column = roles.descriptors[drop.index];
     record.dropped_descriptors.push_back({column + 1, table.header[column], drop.reason});
   }
+}
+
+// A compound dropped for its activity is "activity missing" to resolve_missing; a qualified
+// activity or text in the activity column says so instead.
+void name_activity_drops(const ActivityColumn& activity, std::vector<Drop>& dropped) {
+  for (Drop& drop : dropped)
+    if (drop.reason == "activity missing" && !activity.reasons[drop.index].empty())
+      drop.reason = activity.reasons[drop.index];
+}
+
+// The activity column of a table of structures holds numbers, and so may its row counter; a
+// descriptor table has some other column of numbers.
+std::string structure_problem(const Table& table, const std::string& activity_choice,
+                              const std::string& path) {
+  std::string ignored;
+  const std::size_t activity =
+      find_column(table, activity_choice, "--activity", ignored).value_or(std::string::npos);
+  const std::size_t smiles = structure_column(table, activity);
+  return smiles == std::string::npos ? std::string() : structure_table_hint(table, smiles, path);
 }
 
 std::vector<std::string> repeated_ids(const std::vector<std::string>& ids,
@@ -239,27 +270,38 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   record = ImportRecord{};
   record.table_path = options.table_path;
   record.split = "none";
-  for (const std::string& output : {options.output_path, test_set_path(options.output_path),
-                                    compound_ids_path_for(options.output_path)})
-    if (same_file(output, options.table_path))
-      return output + " is the table itself; choose another output name";
+  if (std::string problem = files_problem(options); !problem.empty()) return problem;
 
   Table table;
   if (std::string error = read_table_file(options.table_path, options.separator, table);
       !error.empty())
     return error;
+  if (std::string problem = structure_problem(table, options.activity_column, options.table_path);
+      !problem.empty())
+    return problem;
   std::string error;
   const auto roles = choose_columns(table, options.activity_column, options.id_column,
                                     options.drop_columns, error);
   if (!roles) return options.table_path + ": " + error;
   record_columns(table, *roles, record);
 
-  DescriptorColumns descriptors;
-  std::vector<double> activities;
-  read_numbers(table, *roles, descriptors, activities);
+  ActivityColumn activity;
+  if (std::string problem =
+          read_activity_column(table, roles->activity, options.qualified, activity);
+      !problem.empty())
+    return options.table_path + ": " + problem;
   const std::vector<std::string> ids = compound_ids(table, *roles);
+  record.sorted_out = true;
+  record.qualified_policy = options.qualified;
+  for (const QualifiedActivity& qualified : activity.qualified)
+    record.qualified.push_back(
+        {ids[qualified.row], table.row_lines[qualified.row], qualified.text, qualified.value});
+  const std::vector<double>& activities = activity.values;
+  DescriptorColumns descriptors;
+  read_numbers(table, *roles, descriptors);
   MissingOutcome kept =
       resolve_missing(descriptors, activities, options.missing, options.max_missing);
+  name_activity_drops(activity, kept.dropped_compounds);
   kept.kept_descriptors = drop_unusable_descriptors(
       descriptors, kept.kept_descriptors, kept.kept_compounds, "", kept.dropped_descriptors);
   std::vector<std::size_t> training = kept.kept_compounds, test;
@@ -309,27 +351,39 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   }
   record.descriptors = usable_names(header_names, table_columns, record.renamed);
 
-  const auto write = [&](const std::string& path, const std::vector<std::size_t>& rows,
-                         const std::optional<ParameterBlock>& block) {
-    std::string problem = write_dataset_file(
-        path, data_set_of(descriptors, activities, rows, kept.kept_descriptors, record.descriptors),
-        block);
-    if (problem.empty()) record.files_written.push_back(path);
-    return problem;
+  // The files go into place together, so a failed write leaves the older ones as they were.
+  std::vector<OutputText> outputs;
+  const auto add_set = [&](const std::string& path, const std::vector<std::size_t>& rows,
+                           const std::optional<ParameterBlock>& block) {
+    const DataSet data =
+        data_set_of(descriptors, activities, rows, kept.kept_descriptors, record.descriptors);
+    if (std::string problem = dataset_problem(data, block); !problem.empty())
+      return path + ": " + problem;
+    std::ostringstream text;
+    write_dataset(text, data, block);
+    outputs.push_back({path, text.str()});
+    return std::string();
   };
-  if (std::string problem = write(options.output_path, training, options.block); !problem.empty())
+  if (std::string problem = add_set(options.output_path, training, options.block); !problem.empty())
     return problem;
+  const std::string test_path = test_set_path(options.output_path);
   if (!test.empty())
-    if (std::string problem = write(test_set_path(options.output_path), test, std::nullopt);
-        !problem.empty())
+    if (std::string problem = add_set(test_path, test, std::nullopt); !problem.empty())
       return problem;
-  const std::string list = compound_ids_path_for(options.output_path);
-  if (std::string problem = write_compound_list(
-          list, ids, training, test, activities,
-          record.split + (record.seed ? ", seed " + std::to_string(*record.seed) : ""));
-      !problem.empty())
-    return problem;
-  record.files_written.push_back(list);
+  outputs.push_back(
+      {compound_ids_path_for(options.output_path),
+       compound_list_text(
+           ids, training, test, activities,
+           record.split + (record.seed ? ", seed " + std::to_string(*record.seed) : ""))});
+  if (std::string problem = write_whole_files(outputs); !problem.empty()) return problem;
+  for (const OutputText& output : outputs) record.files_written.push_back(output.path);
+  // A test set left by an earlier import with a split does not belong to this one.
+  if (test.empty() && std::filesystem::is_regular_file(test_path)) {
+    std::error_code failed;
+    if (!std::filesystem::remove(test_path, failed))
+      return "can not remove the earlier test set '" + test_path + "': " + failed.message();
+    record.files_removed.push_back(test_path);
+  }
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dataset_writer.h"
+#include "import/activity_column.h"
 #include "import/column_cleaning.h"
 #include "import/missing_values.h"
 #include "import/split.h"
@@ -22,6 +23,7 @@ struct ImportOptions {
   std::string activity_column;
   std::optional<std::string> id_column;
   std::vector<std::string> drop_columns;
+  QualifiedPolicy qualified = QualifiedPolicy::drop;
   MissingPolicy missing = MissingPolicy::drop_descriptors;
   double max_missing = 0.0;  // for MissingPolicy::max_fraction
   std::optional<ParameterBlock> block;
@@ -29,6 +31,8 @@ struct ImportOptions {
   std::optional<std::string> test_ids_path;
   SplitMethod split = SplitMethod::kennard_stone;
   std::uint64_t seed = 0;  // for SplitMethod::random
+  // The JSON summary the command writes afterwards; checked here with the other outputs.
+  std::string json_path;
   // A descriptor whose most common value all but fewer than this many training compounds share
   // is dropped (0: none is).
   std::size_t min_minority = 3;
@@ -47,6 +51,14 @@ struct CompoundRecord {
   std::string reason;
 };
 
+// An activity given with a relation ("<5.48"), dropped or read as its number.
+struct QualifiedRecord {
+  std::string id;
+  std::size_t line;
+  std::string text;
+  double value;
+};
+
 struct ImportRecord {
   std::string table_path;
   char separator = ',';
@@ -54,8 +66,13 @@ struct ImportRecord {
   std::string id_column;  // header of the id column, empty: compounds known by row number
   std::string activity_column;
   std::vector<ColumnRecord> other_columns;  // columns that are not descriptors
+  // False when the run stopped before compounds and descriptors were sorted out (an activity
+  // column without numbers): the counts of kept and dropped then mean nothing.
+  bool sorted_out = false;
   std::vector<ColumnRecord> dropped_descriptors;
-  std::vector<CompoundRecord> dropped_compounds;
+  std::vector<CompoundRecord> dropped_compounds;  // qualified activities dropped among them
+  QualifiedPolicy qualified_policy = QualifiedPolicy::drop;
+  std::vector<QualifiedRecord> qualified;  // every activity with a relation, in table order
   std::vector<Rename> renamed;
   std::vector<std::string> repeated_ids;  // ids held by more than one kept compound
   std::vector<std::string> descriptors;   // the written names, in column order
@@ -63,6 +80,7 @@ struct ImportRecord {
   std::string split;  // "none", "kennard-stone", "activity", "random", "test ids"
   std::optional<std::uint64_t> seed;
   std::vector<std::string> files_written;
+  std::vector<std::string> files_removed;  // an earlier import's test set, when this has none
 };
 
 // The test set beside OUT.txt: OUT.test.txt (its compound ids go to compound_ids_path_for).

@@ -13,12 +13,19 @@ std::string padded(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
+std::string column_name(const ColumnRecord& column) {
+  return column.name.empty() ? "column " + std::to_string(column.column) : column.name;
+}
+
 void print_columns(std::ostream& out, const ImportRecord& record) {
   out << "columns: " << record.columns_read << " read; not descriptors:";
   for (const ColumnRecord& other : record.other_columns)
-    out << " " << other.name << " (" << other.reason << ")";
+    out << " " << column_name(other) << " (" << other.reason << ")";
   if (record.id_column.empty()) out << "; no id column, compounds are known by row number";
   out << "\n";
+}
+
+void print_descriptors(std::ostream& out, const ImportRecord& record) {
   const std::size_t dropped = record.dropped_descriptors.size();
   out << "descriptors: " << record.descriptors_read << " read, "
       << record.descriptors_read - dropped << " kept, " << dropped << " dropped\n";
@@ -27,13 +34,41 @@ void print_columns(std::ostream& out, const ImportRecord& record) {
         << "\n";
 }
 
+bool qualified_drop(const CompoundRecord& compound) {
+  return compound.reason.starts_with("qualified activity");
+}
+
+// Activities with a relation are a curation decision, not missing values: they are counted and
+// listed on their own.
+void print_qualified(std::ostream& out, const ImportRecord& record) {
+  if (record.qualified.empty()) return;
+  const std::size_t count = record.qualified.size();
+  const std::string activities = count == 1 ? " activity" : " activities";
+  if (record.qualified_policy == QualifiedPolicy::drop) {
+    out << "qualified activities: " << count << (count == 1 ? " compound" : " compounds")
+        << " dropped (--qualified value keeps their numbers)\n";
+    for (const CompoundRecord& compound : record.dropped_compounds)
+      if (qualified_drop(compound))
+        out << "  " << padded(compound.id, 24) << " line " << compound.line << ": "
+            << compound.reason << "\n";
+    return;
+  }
+  out << "warning: " << count << " qualified" << activities
+      << " read as their numbers (--qualified value):\n";
+  for (const QualifiedRecord& qualified : record.qualified)
+    out << "  " << padded(qualified.id, 24) << " line " << qualified.line << ": '" << qualified.text
+        << "' read as " << format_value(qualified.value) << "\n";
+}
+
 void print_compounds(std::ostream& out, const ImportRecord& record) {
   const std::size_t dropped = record.dropped_compounds.size();
   out << "compounds: " << record.compounds_read << " read, " << record.compounds_read - dropped
       << " kept, " << dropped << " dropped\n";
   for (const CompoundRecord& compound : record.dropped_compounds)
-    out << "  " << padded(compound.id, 24) << " line " << compound.line << ": " << compound.reason
-        << "\n";
+    if (!qualified_drop(compound))
+      out << "  " << padded(compound.id, 24) << " line " << compound.line << ": " << compound.reason
+          << "\n";
+  print_qualified(out, record);
   if (!record.repeated_ids.empty()) {
     out << "ids held by more than one compound:";
     for (const std::string& id : record.repeated_ids) out << " " << id;
@@ -45,12 +80,18 @@ void print_compounds(std::ostream& out, const ImportRecord& record) {
 
 void print_import_summary(std::ostream& out, const ImportRecord& record,
                           const std::string& failure) {
+  // A table that could not be read (or is no descriptor table) has no separator to show.
+  if (record.columns_read == 0) {
+    out << "table: " << record.table_path << "\n";
+    return;
+  }
   out << "table: " << record.table_path << " (separator " << separator_text(record.separator)
       << ")\n";
-  if (record.columns_read == 0) return;
   out << "activity: " << record.activity_column
       << (record.id_column.empty() ? "" : "; id: " + record.id_column) << "\n";
   print_columns(out, record);
+  if (!record.sorted_out) return;
+  print_descriptors(out, record);
   print_compounds(out, record);
   if (!record.renamed.empty()) {
     out << "renamed for velkor:\n";
@@ -69,6 +110,8 @@ void print_import_summary(std::ostream& out, const ImportRecord& record,
       << " descriptors:";
   for (const std::string& file : record.files_written) out << " " << file;
   out << "\n";
+  for (const std::string& file : record.files_removed)
+    out << "removed: " << file << " (the test set of an earlier import; this one has no split)\n";
 }
 
 nlohmann::ordered_json import_summary_json(const ImportRecord& record, const std::string& failure) {
@@ -82,6 +125,12 @@ nlohmann::ordered_json import_summary_json(const ImportRecord& record, const std
   for (const CompoundRecord& compound : record.dropped_compounds)
     compounds.push_back(
         {{"id", compound.id}, {"line", compound.line}, {"reason", compound.reason}});
+  json qualified = json::array();
+  for (const QualifiedRecord& compound : record.qualified)
+    qualified.push_back({{"id", compound.id},
+                         {"line", compound.line},
+                         {"text", compound.text},
+                         {"value", compound.value}});
   json renamed = json::array();
   for (const Rename& rename : record.renamed)
     renamed.push_back({{"from", rename.from}, {"to", rename.to}});
@@ -97,6 +146,9 @@ nlohmann::ordered_json import_summary_json(const ImportRecord& record, const std
        {{"read", record.compounds_read},
         {"kept", record.compounds_read - record.dropped_compounds.size()},
         {"dropped", compounds},
+        {"qualified",
+         {{"policy", record.qualified_policy == QualifiedPolicy::drop ? "drop" : "value"},
+          {"activities", qualified}}},
         {"repeated_ids", record.repeated_ids}}},
       {"renamed", renamed},
       {"split",
@@ -105,6 +157,7 @@ nlohmann::ordered_json import_summary_json(const ImportRecord& record, const std
         {"test", record.test_compounds},
         {"seed", record.seed ? json(*record.seed) : json(nullptr)}}},
       {"files", record.files_written},
+      {"files_removed", record.files_removed},
       {"status", failure.empty() ? 0 : 1},
       {"failure", failure.empty() ? json(nullptr) : json(failure)},
   };

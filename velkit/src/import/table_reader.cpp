@@ -2,9 +2,13 @@
 
 #include <csv.h>
 
+#include <cctype>
 #include <fstream>
 #include <limits>
 #include <memory>
+
+#include "common/output_file.h"
+#include "import/structure_file.h"
 
 namespace velkit {
 
@@ -34,8 +38,19 @@ struct ParseState {
   std::size_t row_start_line = 1;  // the line the current row started on
   bool awaiting_row = true;        // the last row has ended; the next line holding text starts one
   std::size_t fields_in_row = 0;
+  std::string_view line_text;  // the physical line being fed to the parser
   std::string error;
 };
+
+// Whether a line holds a digit, a comma and a digit: a decimal comma, in a comma-separated table
+// the likely cause of a row with more fields than the header.
+bool decimal_comma_in(std::string_view line) {
+  for (std::size_t i = 1; i + 1 < line.size(); ++i)
+    if (line[i] == ',' && std::isdigit(static_cast<unsigned char>(line[i - 1])) &&
+        std::isdigit(static_cast<unsigned char>(line[i + 1])))
+      return true;
+  return false;
+}
 
 std::string separator_name(char separator) {
   if (separator == '\t') return "tab";
@@ -72,6 +87,11 @@ void on_row_end(int, void* data) {
                   std::to_string(state.fields_in_row) + " fields, but the header has " +
                   std::to_string(table.column_count()) + " (separator " +
                   separator_name(table.separator) + ")";
+    if (table.separator == ',' && state.fields_in_row > table.column_count() &&
+        decimal_comma_in(state.line_text))
+      state.error +=
+          "; decimal commas split the fields of a comma-separated table: save it with "
+          "semicolons between the fields and give --sep ';', or write decimal points";
     return;
   } else {
     table.row_lines.push_back(state.row_start_line);
@@ -105,10 +125,12 @@ std::string parse_table(std::string_view content, char separator, const std::str
   if (first_line(content).find_first_not_of(" \t") == std::string_view::npos)
     return source + ": the first line must be the header row, and it is empty";
   if (separator == 0) separator = detect_separator(first_line(content));
-  if (separator == 0)
+  if (separator == 0) {
+    if (std::string hint = structure_file_hint(content, source); !hint.empty()) return hint;
     return source +
            ": no comma, semicolon or tab in the header line; give the separator "
            "with --sep";
+  }
   table.separator = separator;
   table.cell_starts.push_back(0);
 
@@ -123,6 +145,7 @@ std::string parse_table(std::string_view content, char separator, const std::str
   state.source = &source;
   for (std::size_t from = 0; from < content.size() && state.error.empty(); ++state.line) {
     const std::size_t to = line_end(content, from);
+    state.line_text = content.substr(from, to - from);
     if (state.awaiting_row && content.find_first_not_of("\r\n", from) < to) {
       state.row_start_line = state.line;
       state.awaiting_row = false;
@@ -146,6 +169,7 @@ std::string parse_table(std::string_view content, char separator, const std::str
 }
 
 std::string read_table_file(const std::string& path, char separator, Table& table) {
+  if (std::string problem = input_file_problem(path, "the table"); !problem.empty()) return problem;
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot open the table " + path;
   // Read straight into one string of the file's size: the text is held once.

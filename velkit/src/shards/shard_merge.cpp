@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "common/output_file.h"
 #include "fit_failures.h"
 
 namespace velkit {
@@ -71,6 +72,12 @@ bool check_layout(const ShardReport& report, std::string& error) {
             std::to_string(report.text.size()) + " (was the report changed or rewritten?)";
     return false;
   }
+  if (velkor::fnv1a(report.text.data(), report.text.size(), velkor::fnv1a_start) !=
+      s.report_fingerprint) {
+    error = "'" + report.path + "' is not the report its shard wrote: " + side +
+            " holds another fingerprint of it (was the report edited?)";
+    return false;
+  }
   std::uint64_t at = s.header_bytes;
   bool ok = s.header_bytes <= s.search_end && s.search_end <= s.report_bytes &&
             s.range.begin <= s.range.end && s.range.end <= s.combinations && failures_consistent(s);
@@ -78,7 +85,9 @@ bool check_layout(const ShardReport& report, std::string& error) {
     ok = ok && b.rank >= s.range.begin && b.rank < s.range.end;
   }
   for (const Piece& piece : pieces_of(s)) {
-    ok = ok && piece.offset >= at && piece.length <= s.search_end - piece.offset;
+    // Compared so that no sum can wrap around.
+    ok = ok && piece.offset >= at && piece.offset <= s.search_end &&
+         piece.length <= s.search_end - piece.offset;
     if (!ok) break;
     at = piece.offset + piece.length;
   }
@@ -118,6 +127,10 @@ bool same_run(const ShardReport& first, const ShardReport& later, std::string& e
 std::optional<ShardReport> load_shard_report(const std::string& path, std::string& error) {
   ShardReport report;
   report.path = path;
+  if (std::string problem = input_file_problem(path, "the shard report"); !problem.empty()) {
+    error = problem;
+    return std::nullopt;
+  }
   std::optional<std::string> text = read_whole(path);
   if (!text) {
     error = "Can not read the shard report '" + path + "'";

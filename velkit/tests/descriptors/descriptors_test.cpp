@@ -451,7 +451,7 @@ TEST(Descriptors, CommandLineFaults) {
        "give one --label for each --pattern (2), not 1"},
       {{"--pattern", "O", "--label", "my label", "-o", out}, 2, "must be a word without blanks"},
       {{"--pattern", "O", "--atom", "1", "-o", out}, 2, "excludes"},
-      {{"--pattern", "O", "-o", kSeriesLogs[0]}, 2, "is the input"},
+      {{"--pattern", "O", "-o", kSeriesLogs[0]}, 2, "is the log"},
       {{"--pattern", "O", "--activities", table, "--activity", "activity", "-o", out, "--strategy",
         "f", "--size", "12"},
        1,

@@ -94,6 +94,25 @@ TEST(Import, CalculatorTablesKeepAndDropWhatTheyShould) {
        fixture("quoted_names.csv") + " --activity activity",
        "Chi(1,v)\tlogP",
        {"2,4-dichlorophenol", "1,3,5-trichlorobenzene", "2,2'-biphenol", "phenol, 4-nitro-"}},
+      {"ChEMBL, qualified activities dropped (=6.30 is a value)",
+       fixture("chembl_qualified.csv") + " --activity pIC50",
+       "MW\tlogP\tTPSA",
+       {"CHEMBL1519201", "CHEMBL1519203", "CHEMBL1519205", "CHEMBL1519206", "CHEMBL1519210"}},
+      {"ChEMBL, qualified activities kept as their numbers",
+       fixture("chembl_qualified.csv") + " --activity pIC50 --qualified value",
+       "MW\tlogP\tTPSA",
+       {"CHEMBL1519201", "CHEMBL1519202", "CHEMBL1519203", "CHEMBL1519204", "CHEMBL1519205",
+        "CHEMBL1519206", "CHEMBL1519207", "CHEMBL1519208", "CHEMBL1519210"}},
+      {"pandas, the unnamed index column left out and the id the next column",
+       fixture("pandas_index.csv") + " --activity pIC50",
+       "MolLogP\tTPSA\tMolWt",
+       {"benzenesulfonamide", "4-methylbenzenesulfonamide", "sulfanilamide",
+        "4-chlorobenzenesulfonamide", "N-acetylsulfanilamide", "4-nitrobenzenesulfonamide"}},
+      {"pandas, the index left out when --id names the id",
+       fixture("pandas_index.csv") + " --activity 3 --id name",
+       "MolLogP\tTPSA\tMolWt",
+       {"benzenesulfonamide", "4-methylbenzenesulfonamide", "sulfanilamide",
+        "4-chlorobenzenesulfonamide", "N-acetylsulfanilamide", "4-nitrobenzenesulfonamide"}},
   };
   const std::string folder = velkit_test::scratch_folder("import_fixtures");
   for (const Case& c : cases) {
@@ -125,6 +144,43 @@ TEST(Import, TheSummaryGivesEveryDropItsReason) {
            "  catechol                 line 8: activity missing\n",
        })
     EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+  // Qualified activities are counted and listed on their own, apart from missing activities;
+  // with --qualified value they are a warning.
+  const velkit_test::ProgramResult dropped =
+      import(fixture("chembl_qualified.csv") + " --activity pIC50 -o " + folder + "/q.txt");
+  EXPECT_NE(dropped.output.find("compounds: 10 read, 5 kept, 5 dropped\n"
+                                "  CHEMBL1519209            line 10: activity missing\n"
+                                "qualified activities: 4 compounds dropped (--qualified value "
+                                "keeps their numbers)\n"
+                                "  CHEMBL1519202            line 3: qualified activity '<5.48'\n"
+                                "  CHEMBL1519204            line 5: qualified activity '>7.00'\n"
+                                "  CHEMBL1519207            line 8: qualified activity '<= 4.90'\n"
+                                "  CHEMBL1519208            line 9: qualified activity '~6.6'\n"),
+            std::string::npos)
+      << dropped.output;
+  const velkit_test::ProgramResult kept =
+      import(fixture("chembl_qualified.csv") + " --activity pIC50 --qualified value -o " + folder +
+             "/v.txt");
+  EXPECT_NE(kept.output.find("compounds: 10 read, 9 kept, 1 dropped\n"
+                             "  CHEMBL1519209            line 10: activity missing\n"
+                             "warning: 4 qualified activities read as their numbers "
+                             "(--qualified value):\n"
+                             "  CHEMBL1519202            line 3: '<5.48' read as 5.48\n"
+                             "  CHEMBL1519204            line 5: '>7.00' read as 7\n"
+                             "  CHEMBL1519207            line 8: '<= 4.90' read as 4.9\n"
+                             "  CHEMBL1519208            line 9: '~6.6' read as 6.6\n"),
+            std::string::npos)
+      << kept.output;
+  EXPECT_NE(read_whole_file(folder + "/v.txt")
+                .find("Y\n6.12\n5.48\n7.05\n7\n6.3\n5.91\n4.9\n6.6\n6.75\n"),
+            std::string::npos);
+  // pandas' index column is named in the summary as left out.
+  const velkit_test::ProgramResult pandas =
+      import(fixture("pandas_index.csv") + " --activity pIC50 -o " + folder + "/i.txt");
+  EXPECT_NE(pandas.output.find("not descriptors: column 1 (row index 0, 1, 2, ... (pandas), left "
+                               "out) name (id) pIC50 (activity)\n"),
+            std::string::npos)
+      << pandas.output;
   const velkit_test::ProgramResult padel =
       import(fixture("padel_style.csv") + " --activity pLC50 -o " + folder + "/p.txt");
   EXPECT_NE(
@@ -219,7 +275,40 @@ TEST(Import, RefusesWithAReasonAndWritesNothing) {
   const std::string folder = velkit_test::scratch_folder("import_refused");
   write_whole_file(folder + "/two.csv", "name,y,a\nx,1,2\nz,2,3\n");
   write_whole_file(folder + "/ids.txt", "no-such-compound\n");
+  // Activities that are mostly text; a tab-separated list of structures with activities and no
+  // descriptor; an SD file.
+  write_whole_file(folder + "/mostly_text.csv",
+                   "id,Act,MW\na,inactive,1\nb,inactive,2\nc,5.2,3\nd,inactive,4\ne,,5\n");
+  write_whole_file(folder + "/structures.tsv",
+                   "SMILES\tname\tpIC50\nc1ccc(cc1)S(N)(=O)=O\tbenzenesulfonamide\t5.12\n"
+                   "Nc1ccc(cc1)S(N)(=O)=O\tsulfanilamide\t4.87\n");
+  write_whole_file(folder + "/structures.sdf",
+                   "benzenesulfonamide\n     RDKit          2D\n\n"
+                   "  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+                   "    0.0000    0.0000    0.0000 S   0  0\nM  END\n$$$$\n");
+  write_whole_file(folder + "/unquoted_commas.csv", "name,pIC50,logP\nphenol,5,48,1,46\n");
   const Case cases[] = {
+      {fixture("text_activity.csv") + " --activity Act",
+       "text_activity.csv: activity Act: no number in any of 4 compounds (line 2: 'inactive'); "
+       "--activity must name a column of measured values"},
+      {shell_quoted(folder + "/mostly_text.csv") + " --activity Act",
+       "activity Act: no number in 4 of 5 compounds (line 2: 'inactive')"},
+      {fixture("decimal_commas.csv") + " --activity pIC50",
+       "activity pIC50: no number in any of 4 compounds (line 2: '5,48'); these are decimal "
+       "commas, which a comma-separated table cannot hold: save the table with semicolons "
+       "between the fields and give --sep ';', or write decimal points"},
+      {shell_quoted(folder + "/unquoted_commas.csv") + " --activity pIC50",
+       "line 2: 5 fields, but the header has 3 (separator \",\"); decimal commas split the "
+       "fields of a comma-separated table"},
+      {fixture("sulfonamides.smi") + " --activity pIC50",
+       "sulfonamides.smi is a SMILES file ('c1ccc(cc1)S(N)(=O)=O benzenesulfonamide'), not a "
+       "descriptor table: compute descriptors from it with velkit descriptors --smiles"},
+      {shell_quoted(folder + "/structures.tsv") + " --activity pIC50",
+       "structures.tsv holds structures (SMILES, line 2: 'c1ccc(cc1)S(N)(=O)=O') and no "
+       "descriptor: compute descriptors from it with velkit descriptors --smiles"},
+      {shell_quoted(folder + "/structures.sdf") + " --activity pIC50",
+       "structures.sdf is an SD file of structures, not a descriptor table: compute descriptors "
+       "from it with velkit descriptors --sdf"},
       {shell_quoted(folder + "/two.csv") + " --activity y",
        "nothing usable remains: 2 compounds and 1 descriptors are left"},
       {fixture("mordred_style.csv") + " --activity pKi",
@@ -231,7 +320,7 @@ TEST(Import, RefusesWithAReasonAndWritesNothing) {
        "a test fraction of 0.1 of 4 compounds leaves no test compound"},
       {fixture("semicolon_bom_crlf.csv") + " --activity pIC50 --test-ids " + folder + "/ids.txt",
        "the id no-such-compound is not in the table"},
-      {fixture("no_such_table.csv") + " --activity y", "cannot open the table"},
+      {fixture("no_such_table.csv") + " --activity y", "does not exist"},
   };
   for (const Case& c : cases) {
     const velkit_test::ProgramResult run = import(c.arguments + " -o " + folder + "/out.txt");

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "import/activity_column.h"
+
 namespace {
 
 TEST(CellNumber, NumbersMissingMarksAndText) {
@@ -81,6 +83,25 @@ TEST(ResolveMissing, ActivityAndEmptyCompoundsGoFirst) {
   EXPECT_EQ(outcome.dropped_compounds[1].reason, "activity missing");
   EXPECT_EQ(outcome.kept_compounds, (std::vector<std::size_t>{0, 3}));
   EXPECT_EQ(outcome.dropped_descriptors[0].reason, "missing in 1 compound");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QualifiedNumber, ARelationBeforeANumber) {
+  struct Case {
+    const char* text;
+    std::optional<double> number;
+  };
+  const Case cases[] = {
+      {"<5.48", 5.48},      {">10", 10.0},          {"<= 4.9", 4.9},         {" >=-1e-3", -1e-3},
+      {"~6.6", 6.6},        {"5.48", std::nullopt}, {"=5.48", std::nullopt}, {"<", std::nullopt},
+      {"<x", std::nullopt}, {"<<5", std::nullopt},  {"=<5", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(velkit::qualified_number(c.text, false), c.number) << c.text;
+  EXPECT_EQ(velkit::qualified_number("<5,48", true), 5.48);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(HeavyCommand, AFailingShardFailsTheRunWithItsMessage) {
   const ProgramResult missing = run_command(in_folder + " heavy -j 2 --velkor " +
                                             shell_quoted(VELKOR_BIN) + " data.txt data.txt");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.output.find("is the data set file itself"), std::string::npos);
+  EXPECT_NE(missing.output.find("is the data set file 'data.txt'"), std::string::npos);
   const ProgramResult no_program = run_command(in_folder + " heavy --velkor ./no-such data.txt");
   EXPECT_EQ(no_program.status, 1);
   EXPECT_NE(no_program.output.find("can not start './no-such'"), std::string::npos)

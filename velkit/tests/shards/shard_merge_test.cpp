@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shard.h"
 #include "test_support.h"
 
 namespace velkit_test {
@@ -195,7 +196,13 @@ TEST(ShardMerge, RefusesShardSetsThatAreNotOneWholeRun) {
   ASSERT_NE(lost.find("\nfailure "), std::string::npos);
   lost.erase(lost.find("\nfailure "),
              lost.find('\n', lost.find("\nfailure ") + 1) - lost.find("\nfailure "));
-  write_whole_file(s.path("lost.vkr.shard"), lost);
+  // Signed again, so that the layout check, not the fingerprint, has to find the fault.
+  lost.erase(lost.find("\nfingerprint ") + 1);
+  char fingerprint[64];
+  std::snprintf(fingerprint, sizeof fingerprint, "fingerprint %016llx\nend\n",
+                static_cast<unsigned long long>(
+                    velkor::fnv1a(lost.data(), lost.size(), velkor::fnv1a_start)));
+  write_whole_file(s.path("lost.vkr.shard"), lost + fingerprint);
   struct Case {
     std::vector<std::string> reports;
     const char* message;
@@ -209,7 +216,7 @@ TEST(ShardMerge, RefusesShardSetsThatAreNotOneWholeRun) {
       {{"part1.vkr", "edited.vkr", "part3.vkr"}, "does not describe 'edited.vkr'"},
       {{"part1.vkr", "lost.vkr", "part3.vkr"}, "does not fit 'lost.vkr'"},
       {{"part1.vkr", "whole.vkr", "part3.vkr"}, "has no shard file 'whole.vkr.shard'"},
-      {{"part1.vkr", "part2.vkr", "no-such.vkr"}, "Can not read the shard report 'no-such.vkr'"},
+      {{"part1.vkr", "part2.vkr", "no-such.vkr"}, "the shard report 'no-such.vkr' does not exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -221,7 +228,7 @@ TEST(ShardMerge, RefusesShardSetsThatAreNotOneWholeRun) {
   }
   const ProgramResult onto_input = s.merge(three, "part2.vkr");
   EXPECT_EQ(onto_input.status, 1);
-  EXPECT_NE(onto_input.output.find("is one of the shard reports"), std::string::npos);
+  EXPECT_NE(onto_input.output.find("is the shard report 'part2.vkr'"), std::string::npos);
 }
 
 TEST(VelkorShard, RefusesWhatItCanNotSplit) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "critical_values.h"
@@ -38,7 +39,7 @@ struct Backward {
   const double* x = nullptr;
   CrossProducts products{};
   bool from_products = false;  // the removals are fitted from the table
-  std::vector<int> columns{};  // X column of each list position
+  std::vector<int> columns{};  // X column of each list position (models name the columns)
   std::vector<int> cols{};     // X columns of a reduced model
 };
 
@@ -112,9 +113,13 @@ int eliminate_one(Backward& b, int i) {
     for (int position = 0; position < i; ++position) {
       if (position != j) b.kept[static_cast<std::size_t>(z++)] = position;
     }
-    print_model_block(b.run, style, b.name,
-                      ReportedModel{b.kept.data(), i - 1, b.reduced.data(), b.y, b.m, b.c.data(),
-                                    b.errors.data(), r2, t_crit, f_crit});
+    ModelSummary summary =
+        print_model_block(b.run, style, b.name,
+                          ReportedModel{b.kept.data(), i - 1, b.reduced.data(), b.y, b.m,
+                                        b.c.data(), b.errors.data(), r2, t_crit, f_crit});
+    // The block names list positions; the result names the data set's columns.
+    for (int& column : summary.columns) column = b.columns[static_cast<std::size_t>(column)];
+    b.result.models.push_back(std::move(summary));
     ++b.result.models_reported;
   }
   failures.print_summary(b.run.out);
@@ -164,6 +169,8 @@ SearchResult backward(Run& run, const DataSet& data, int variables) {
     b.reduced.reserve(cells(m, n));
     b.c.reserve(static_cast<std::size_t>(n));
     b.errors.reserve(static_cast<std::size_t>(n));
+    b.columns.resize(static_cast<std::size_t>(n));
+    for (int a = 0; a < n; ++a) b.columns[static_cast<std::size_t>(a)] = a;
   } catch (const std::bad_alloc&) {
     shortage(run.out);
     b.result.status = -1;
@@ -181,8 +188,6 @@ SearchResult backward(Run& run, const DataSet& data, int variables) {
   }
   b.x = data.x.data();
   try {
-    b.columns.resize(static_cast<std::size_t>(n));
-    for (int a = 0; a < n; ++a) b.columns[static_cast<std::size_t>(a)] = a;
     b.cols.resize(static_cast<std::size_t>(n));
     b.from_products =
         run.fast_fits && prepare_cross_products(b.products, data.x.data(), data.y.data(), m, n);
@@ -210,7 +215,7 @@ SearchResult backward(Run& run, const DataSet& data, int variables) {
       b.result.status = -1;
       return b.result;
     }
-    if (b.from_products) b.columns.erase(b.columns.begin() + deleted);
+    b.columns.erase(b.columns.begin() + deleted);
     b.current.swap(b.saved);
   }
   return b.result;

@@ -78,6 +78,7 @@ SearchResult certain(Run& run, const DataSet& data, int variables) {
     ask_selection(run, data.names, n, selected);
   }
   echo_selection(run.out, data.names, selected);
+  result.answers.certain_descriptors = selected;
 
   std::vector<double> errors, c, chosen, design;
   std::vector<int> columns;  // the block names its descriptor rows by 0-based columns
@@ -114,9 +115,10 @@ SearchResult certain(Run& run, const DataSet& data, int variables) {
   BlockStyle style{"\n\t\tM U L T I P L E   R E G R E S S I O N\n\n\n"};
   style.clear = false;
   style.exponent = true;
-  print_model_block(run, style, data.names,
-                    ReportedModel{columns.data(), variables, design.data(), data.y.data(), m,
-                                  c.data(), errors.data(), r2, t_crit, f_crit});
+  result.models.push_back(
+      print_model_block(run, style, data.names,
+                        ReportedModel{columns.data(), variables, design.data(), data.y.data(), m,
+                                      c.data(), errors.data(), r2, t_crit, f_crit}));
   ++result.models_reported;
   std::fprintf(run.out, "\n");
   return result;

@@ -24,7 +24,7 @@ void draw_distinct(Random& random, int* selected, int variables, int n) {
 
 SearchResult chance(Run& run, const DataSet& data, int variables, double max) {
   const int n = data.n;
-  if (!model_size_usable(run.out, n, variables)) return SearchResult{-1, 0, 0};
+  if (!model_size_usable(run.out, n, variables)) return search_status(-1);
   const double combinations = std::pow(10.0, comb(n, variables));
   CandidateTrial trial(run, data, variables, ReportTest{true, max}, combinations);
   if (!trial.ready()) return trial.result();

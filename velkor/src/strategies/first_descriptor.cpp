@@ -39,9 +39,10 @@ int first_descriptor(Run& run, const DataSet& data, const char* title, SearchRes
     print_failure(run.out, failure);
     const double r2 = corrcoef(design.data(), data.y.data(), c.data(), m, 2, failure);
     print_failure(run.out, failure);
-    print_model_block(run, style, data.names,
-                      ReportedModel{&chosen, 1, design.data(), data.y.data(), m, c.data(),
-                                    errors.data(), r2, t_crit, f_crit});
+    result.models.push_back(
+        print_model_block(run, style, data.names,
+                          ReportedModel{&chosen, 1, design.data(), data.y.data(), m, c.data(),
+                                        errors.data(), r2, t_crit, f_crit}));
     ++result.models_reported;
   }
   return chosen;

@@ -125,9 +125,10 @@ int later_step(Forward& f, int p) {
           std::fprintf(f.run.out, "Shortage of memory. \n");
           return -1;
         }
-        print_model_block(f.run, style, f.name,
-                          ReportedModel{f.selected.data(), p, f.model.data(), f.y, f.m, f.c.data(),
-                                        f.errors.data(), r2, f.t_crit, f.f_crit});
+        f.result.models.push_back(
+            print_model_block(f.run, style, f.name,
+                              ReportedModel{f.selected.data(), p, f.model.data(), f.y, f.m,
+                                            f.c.data(), f.errors.data(), r2, f.t_crit, f.f_crit}));
         ++f.result.models_reported;
       }
     }

@@ -71,7 +71,7 @@ double ask_mutation(Run& run) {
 SearchResult genetic_run(Run& run, const DataSet& data, int variables, double max, int keep,
                          double mutation) {
   const int n = data.n;
-  if (!model_size_usable(run.out, n, variables)) return SearchResult{-1, 0, 0};
+  if (!model_size_usable(run.out, n, variables)) return search_status(-1);
   const double combinations = std::pow(10.0, comb(n, variables));
   CandidateTrial trial(run, data, variables, ReportTest{true, max}, combinations);
   if (!trial.ready()) return trial.result();
@@ -103,7 +103,10 @@ SearchResult genetic_run(Run& run, const DataSet& data, int variables, double ma
 SearchResult genetic(Run& run, const DataSet& data, int variables, double max) {
   const int keep = ask_keep(run, variables);
   const double mutation = ask_mutation(run);
-  return genetic_run(run, data, variables, max, keep, mutation);
+  SearchResult result = genetic_run(run, data, variables, max, keep, mutation);
+  result.answers.genes_kept = keep;
+  result.answers.mutation_period = mutation;
+  return result;
 }
 
 }  // namespace velkor

@@ -1,0 +1,453 @@
+// velkit under hostile input: outputs that are devices, FIFOs or the run's own inputs, edited
+// shards, tables that are folders or not UTF-8, repeated columns, and the messages of the
+// command line. Each case makes its small fixture in a folder of its own, runs the built programs
+// there, and checks the status, the message and the files left behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/output_file.h"
+#include "shard.h"
+#include "test_support.h"
+
+namespace velkit_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A calculator's table of 9 compounds: the id, the activity y and three descriptors.
+const char* const kTable =
+    "name,y,a,b,c\n"
+    "m1,1.1,0.5,3,7.5\n"
+    "m2,2.3,1.5,1,6.25\n"
+    "m3,2.9,2.25,4,5\n"
+    "m4,4.2,3,1.5,4.75\n"
+    "m5,4.8,4.5,5,3\n"
+    "m6,6.1,5,2,2.5\n"
+    "m7,6.8,6.5,6,2\n"
+    "m8,8.2,7,2.5,1.25\n"
+    "m9,8.9,8.5,7,0.5\n";
+
+std::string in(const fs::path& dir, const std::string& name) { return (dir / name).string(); }
+
+void write(const fs::path& dir, const std::string& name, const std::string& text) {
+  write_whole_file(in(dir, name), text);
+}
+
+// Runs a shell command line in `dir`; "velkit" and "velkor" name the built programs.
+ProgramResult run_in(const fs::path& dir, const std::string& line) {
+  std::string command = line;
+  for (const auto& [name, program] :
+       {std::pair<std::string, std::string>{"velkit ", VELKIT_BIN}, {"velkor ", VELKOR_BIN}}) {
+    for (std::size_t at = 0; (at = command.find(name, at)) != std::string::npos;) {
+      if (at > 0 && command[at - 1] != ' ' && command[at - 1] != '(' && command[at - 1] != '&' &&
+          command[at - 1] != ';') {
+        at += name.size();
+        continue;
+      }
+      const std::string quoted = shell_quoted(program) + " ";
+      command.replace(at, name.size(), quoted);
+      at += quoted.size();
+    }
+  }
+  return run_command("cd " + shell_quoted(dir.string()) + " && " + command);
+}
+
+// The table imported as t.txt with a batch block for `strategy`, and velkor's report t.vkr.
+void import_and_fit(const fs::path& dir, const std::string& strategy = "f") {
+  write(dir, "t.csv", kTable);
+  const ProgramResult imported =
+      run_in(dir, "velkit import t.csv -o t.txt --activity y --strategy " + strategy +
+                      " --size 2 --max 0.99");
+  ASSERT_EQ(imported.status, 0) << imported.output;
+  const ProgramResult fitted = run_in(dir, "velkor -f t.txt t.vkr");
+  ASSERT_EQ(fitted.status, 0) << fitted.output;
+}
+
+// Shards 1/2 and 2/2 of the heavy search of the table, s1.vkr and s2.vkr with their sidecars.
+void two_shards(const fs::path& dir) {
+  import_and_fit(dir, "h");
+  for (int i = 1; i <= 2; ++i) {
+    const ProgramResult shard =
+        run_in(dir, "VELKOR_SHARD=" + std::to_string(i) + "/2 velkor -f t.txt s" +
+                        std::to_string(i) + ".vkr");
+    ASSERT_EQ(shard.status, 0) << shard.output;
+  }
+}
+
+void make_fifo(const fs::path& dir, const std::string& name) {
+  ASSERT_EQ(mkfifo(in(dir, name).c_str(), 0644), 0);
+}
+
+bool is_fifo(const fs::path& dir, const std::string& name) {
+  return fs::is_fifo(fs::symlink_status(dir / name));
+}
+
+// Replaces the first `from` in the file by `to`.
+void edit(const fs::path& dir, const std::string& name, const std::string& from,
+          const std::string& to) {
+  std::string text = read_whole_file(in(dir, name));
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from << " in " << name;
+  text.replace(at, from.size(), to);
+  write(dir, name, text);
+}
+
+// The sidecar `name` with the line that starts with `from` replaced by `to` (deleted when `to`
+// is empty); signed again with a fingerprint of its new lines when `sign` is set, as someone who
+// knows the format would.
+void edit_sidecar(const fs::path& dir, const std::string& name, const std::string& from,
+                  const std::string& to, bool sign) {
+  std::string text = read_whole_file(in(dir, name));
+  const std::size_t at = text.find("\n" + from);
+  ASSERT_NE(at, std::string::npos) << from << " in " << name;
+  const std::size_t end = text.find('\n', at + 1);
+  text.replace(at + 1, end - at, to.empty() ? "" : to + "\n");
+  if (sign) {
+    text.erase(text.find("\nfingerprint ") + 1);
+    char line[64];
+    std::snprintf(line, sizeof line, "fingerprint %016llx\nend\n",
+                  static_cast<unsigned long long>(
+                      velkor::fnv1a(text.data(), text.size(), velkor::fnv1a_start)));
+    text += line;
+  }
+  write(dir, name, text);
+}
+
+// The first block line of shard 2's sidecar with its r-squared replaced by `r2`.
+void set_block_r2(const fs::path& dir, const std::string& r2) {
+  const std::string text = read_whole_file(in(dir, "s2.vkr.shard"));
+  const std::size_t at = text.find("\nblock ") + 1;
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  edit_sidecar(dir, "s2.vkr.shard", line, line.substr(0, line.rfind(' ') + 1) + r2, false);
+}
+
+struct Case {
+  int item;           // the fault this case shows
+  const char* title;  // what is tried
+  std::function<void(const fs::path&)> prepare;
+  std::string command;  // run in the case's folder
+  int status;
+  std::string message;  // part of what the command prints
+  std::function<void(const fs::path&)> after = [](const fs::path&) {};
+};
+
+const std::string kImport = "velkit import t.csv -o o.txt --activity y";
+
+std::vector<Case> cases() {
+  const auto table = [](const fs::path& dir) { write(dir, "t.csv", kTable); };
+  const auto unchanged = [](const std::string& name, const std::string& text) {
+    return [name, text](const fs::path& dir) { EXPECT_EQ(read_whole_file(in(dir, name)), text); };
+  };
+  return {
+      // 1: an output that exists and is not a regular file is refused, and stays what it was.
+      {1, "import onto a FIFO",
+       [&](const fs::path& dir) {
+         table(dir);
+         make_fifo(dir, "o.txt");
+       },
+       kImport, 1, "the output 'o.txt' exists and is a FIFO (a pipe)",
+       [](const fs::path& dir) { EXPECT_TRUE(is_fifo(dir, "o.txt")); }},
+      {1, "import onto a link to /dev/null",
+       [&](const fs::path& dir) {
+         table(dir);
+         fs::create_symlink("/dev/null", dir / "o.txt");
+       },
+       kImport, 1, "'o.txt' exists and is a character device",
+       [](const fs::path& dir) {
+         EXPECT_TRUE(fs::is_symlink(dir / "o.txt"));
+         EXPECT_TRUE(fs::is_character_file("/dev/null"));
+       }},
+      {1, "merge -o a FIFO", [](const fs::path& dir) { two_shards(dir), make_fifo(dir, "m.vkr"); },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "'m.vkr' exists and is a FIFO",
+       [](const fs::path& dir) { EXPECT_TRUE(is_fifo(dir, "m.vkr")); }},
+      {1, "heavy onto a FIFO",
+       [](const fs::path& dir) { import_and_fit(dir, "h"), make_fifo(dir, "h.vkr"); },
+       "velkit heavy -j 1 t.txt h.vkr", 1, "'h.vkr' exists and is a FIFO",
+       [](const fs::path& dir) { EXPECT_TRUE(is_fifo(dir, "h.vkr")); }},
+      {1, "descriptors -o a FIFO",
+       [](const fs::path& dir) {
+         fs::copy_file(std::string(VELKIT_SERIES) + "/H2O.log", dir / "H2O.log");
+         make_fifo(dir, "d.csv");
+       },
+       "velkit descriptors H2O.log --pattern O H H -o d.csv", 2, "'d.csv' exists and is a FIFO",
+       [](const fs::path& dir) { EXPECT_TRUE(is_fifo(dir, "d.csv")); }},
+      {1, "validate into a folder whose report.html is a FIFO",
+       [](const fs::path& dir) {
+         import_and_fit(dir);
+         fs::create_directory(dir / "v");
+         make_fifo(dir / "v", "report.html");
+       },
+       "velkit validate t.vkr --train t.txt --out v", 1, "'v/report.html' exists and is a FIFO",
+       [](const fs::path& dir) {
+         EXPECT_TRUE(is_fifo(dir / "v", "report.html"));
+         EXPECT_FALSE(fs::exists(dir / "v" / "summary.json"));
+       }},
+
+      // 2: the JSON summary is an output like the others.
+      {2, "--json names the table", table, kImport + " --json t.csv", 1,
+       "the output 't.csv' is the table 't.csv'", unchanged("t.csv", kTable)},
+      {2, "--json names the data set", table, kImport + " --json o.txt", 1,
+       "the outputs 'o.txt' and 'o.txt' are one file",
+       [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "o.txt")); }},
+      {2, "--json names the data set through ./", table, kImport + " --json ./o.compounds.tsv", 1,
+       "are one file", [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "o.txt")); }},
+      {2, "a failed import with --json writes no JSON",
+       [&](const fs::path& dir) {
+         table(dir);
+         write(dir, "old.json", "older\n");
+       },
+       "velkit import t.csv -o o.txt --activity nosuch --json old.json", 1,
+       "--activity nosuch: no such column", unchanged("old.json", "older\n")},
+
+      // 3: validate's folder holds no input, and a rerun leaves no stale plot.
+      {3, "--ids inside the folder under an output's name",
+       [](const fs::path& dir) {
+         import_and_fit(dir);
+         fs::create_directory(dir / "v");
+         fs::copy_file(dir / "t.compounds.tsv", dir / "v" / "compounds.tsv");
+       },
+       "velkit validate t.vkr --train t.txt --ids v/compounds.tsv --out v", 1,
+       "the output 'v/compounds.tsv' is the compound ids file 'v/compounds.tsv'",
+       [](const fs::path& dir) {
+         EXPECT_EQ(read_whole_file(in(dir, "v/compounds.tsv")),
+                   read_whole_file(in(dir, "t.compounds.tsv")));
+       }},
+      {3, "a training set named summary.json inside the folder",
+       [](const fs::path& dir) {
+         import_and_fit(dir);
+         fs::create_directory(dir / "v");
+         fs::copy_file(dir / "t.txt", dir / "v" / "summary.json");
+       },
+       "velkit validate t.vkr --train v/summary.json --ids t.compounds.tsv --out v", 1,
+       "is the training set 'v/summary.json'",
+       [](const fs::path& dir) {
+         EXPECT_EQ(read_whole_file(in(dir, "v/summary.json")), read_whole_file(in(dir, "t.txt")));
+       }},
+      {3, "a rerun without Y-randomisation removes the earlier plot",
+       [](const fs::path& dir) {
+         import_and_fit(dir);
+         const ProgramResult first =
+             run_in(dir, "velkit validate t.vkr --train t.txt --out v --y-randomise 3");
+         ASSERT_EQ(first.status, 0) << first.output;
+         ASSERT_TRUE(fs::exists(dir / "v" / "y_randomisation.svg"));
+       },
+       "velkit validate t.vkr --train t.txt --out v", 0, "report.html",
+       [](const fs::path& dir) {
+         EXPECT_FALSE(fs::exists(dir / "v" / "y_randomisation.svg"));
+         EXPECT_TRUE(fs::exists(dir / "v" / "report.html"));
+         for (const fs::directory_entry& entry : fs::directory_iterator(dir / "v"))
+           EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+       }},
+
+      // 4: the merged report is none of the shard files.
+      {4, "merge -o a shard's sidecar", two_shards, "velkit merge s1.vkr s2.vkr -o s2.vkr.shard", 1,
+       "the output 's2.vkr.shard' is the shard file 's2.vkr.shard'",
+       [](const fs::path& dir) {
+         EXPECT_EQ(read_whole_file(in(dir, "s2.vkr.shard")).rfind("velkor-shard", 0), 0u);
+       }},
+
+      // 5: descriptors checks its outputs against every input.
+      {5, "a log named like the compound list",
+       [](const fs::path& dir) {
+         fs::copy_file(std::string(VELKIT_SERIES) + "/H2O.log", dir / "x.compounds.tsv");
+         write(dir, "act.csv", "id,y\nx.compounds,1\n");
+       },
+       "velkit descriptors x.compounds.tsv --pattern O H H --activities act.csv --activity y "
+       "-o x.txt",
+       2, "the output 'x.compounds.tsv' is the log 'x.compounds.tsv'",
+       [](const fs::path& dir) {
+         EXPECT_EQ(read_whole_file(in(dir, "x.compounds.tsv")),
+                   read_whole_file(std::string(VELKIT_SERIES) + "/H2O.log"));
+         EXPECT_FALSE(fs::exists(dir / "x.txt"));
+       }},
+
+      // 6: an import without a split removes the test set of an earlier one.
+      {6, "a rerun without a split",
+       [&](const fs::path& dir) {
+         table(dir);
+         const ProgramResult split = run_in(dir, kImport + " --test-fraction 0.3");
+         ASSERT_EQ(split.status, 0) << split.output;
+         ASSERT_TRUE(fs::exists(dir / "o.test.txt"));
+       },
+       kImport, 0, "removed: o.test.txt",
+       [](const fs::path& dir) {
+         EXPECT_FALSE(fs::exists(dir / "o.test.txt"));
+         EXPECT_EQ(read_whole_file(in(dir, "o.compounds.tsv")).find("\ttest\t"), std::string::npos);
+       }},
+
+      // 7: a header in Latin-1 is read as Latin-1.
+      {7, "a Latin-1 header with --json",
+       [](const fs::path& dir) {
+         std::string text = kTable;
+         text.replace(text.find(",c\n"), 3, ",T\xB0 (\xB5m)\n");
+         write(dir, "t.csv", text);
+       },
+       kImport + " --json o.json", 0, "-> T\xC2\xB0_(\xC2\xB5m)",
+       [](const fs::path& dir) {
+         const nlohmann::json summary = nlohmann::json::parse(read_whole_file(in(dir, "o.json")));
+         EXPECT_EQ(summary["descriptors"]["kept"].back(), "T\xC2\xB0_(\xC2\xB5m)");
+         EXPECT_NE(read_whole_file(in(dir, "o.txt")).find("\tT\xC2\xB0_(\xC2\xB5m)\n"),
+                   std::string::npos);
+       }},
+
+      // 8: inputs that are not regular files.
+      {8, "the table is a directory",
+       [](const fs::path& dir) { fs::create_directory(dir / "t.csv"); }, kImport, 1,
+       "the table 't.csv' is a directory"},
+      {8, "the table is a FIFO", [](const fs::path& dir) { make_fifo(dir, "t.csv"); }, kImport, 1,
+       "the table 't.csv' is a FIFO (a pipe), not a regular file; save it to a file first"},
+      {8, "the table comes from a pipe", [](const fs::path&) {},
+       "printf 'name,y,a\\nx,1,2\\n' | velkit import /dev/fd/3 -o o.txt --activity y 3<&0", 1,
+       "the table '/dev/fd/3' is a FIFO (a pipe)"},
+      {8, "the test id list is a directory",
+       [&](const fs::path& dir) {
+         table(dir);
+         fs::create_directory(dir / "ids");
+       },
+       kImport + " --test-ids ids", 1, "the test id list 'ids' is a directory"},
+      {8, "heavy on a directory", [](const fs::path& dir) { fs::create_directory(dir / "d"); },
+       "velkit heavy d d.vkr", 1, "the data set file 'd' is a directory"},
+      {8, "a shard report that is a directory",
+       [](const fs::path& dir) { two_shards(dir), fs::create_directory(dir / "s3.vkr"); },
+       "velkit merge s1.vkr s3.vkr -o m.vkr", 1, "the shard report 's3.vkr' is a directory"},
+      {8, "a log that is a directory",
+       [](const fs::path& dir) {
+         fs::copy_file(std::string(VELKIT_SERIES) + "/H2O.log", dir / "H2O.log");
+         fs::create_directory(dir / "HOF.log");
+       },
+       "velkit descriptors H2O.log HOF.log --pattern O H A -o d.csv", 0,
+       "skipped HOF.log: the log 'HOF.log' is a directory"},
+      {8, "the activity table is a FIFO",
+       [](const fs::path& dir) {
+         fs::copy_file(std::string(VELKIT_SERIES) + "/H2O.log", dir / "H2O.log");
+         make_fifo(dir, "act.csv");
+       },
+       "velkit descriptors H2O.log --pattern O H H --activities act.csv --activity y -o d.txt", 1,
+       "the activity table 'act.csv' is a FIFO"},
+
+      // 9: a shard report or sidecar edited after the shard ended.
+      {9, "a report edited in place, its length kept",
+       [](const fs::path& dir) {
+         two_shards(dir);
+         edit(dir, "s2.vkr", "r-squared: 0.", "r-squared: 1.");
+       },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1,
+       "'s2.vkr' is not the report its shard wrote: 's2.vkr.shard' holds another fingerprint",
+       [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "m.vkr")); }},
+      {9, "a block's r-squared raised in the sidecar",
+       [](const fs::path& dir) { two_shards(dir), set_block_r2(dir, "0x1.fffffffffffffp-1"); },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "its fingerprint does not match"},
+      {9, "a block's r-squared set to nan",
+       [](const fs::path& dir) { two_shards(dir), set_block_r2(dir, "nan"); },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "its fingerprint does not match"},
+      {9, "a block line deleted",
+       [](const fs::path& dir) {
+         two_shards(dir), edit_sidecar(dir, "s2.vkr.shard", "block ", "", false);
+       },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "its fingerprint does not match"},
+      {9, "an offset shifted",
+       [](const fs::path& dir) {
+         two_shards(dir);
+         edit(dir, "s2.vkr.shard", "\nblock 3", "\nblock 4");
+       },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "its fingerprint does not match"},
+      {9, "an offset near 2^64, signed again",
+       [](const fs::path& dir) {
+         two_shards(dir);
+         const std::string text = read_whole_file(in(dir, "s2.vkr.shard"));
+         const std::size_t at = text.find("\nblock ") + 1;
+         const std::string line = text.substr(at, text.find('\n', at) - at);
+         const std::size_t length = line.find(' ', 6);
+         edit_sidecar(dir, "s2.vkr.shard", line, "block 18446744073709551000" + line.substr(length),
+                      true);
+       },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "its offsets or ranks are out of place"},
+      {9, "a sidecar of an older velkor",
+       [](const fs::path& dir) {
+         two_shards(dir);
+         edit(dir, "s2.vkr.shard", "velkor-shard 3", "velkor-shard 2");
+       },
+       "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "written by an older velkor"},
+
+      // 11: a name that more than one column holds.
+      {11, "the activity column repeated",
+       [](const fs::path& dir) {
+         std::string text = kTable;
+         text.replace(text.find(",c\n"), 3, ",y\n");
+         write(dir, "t.csv", text);
+       },
+       kImport, 1, "--activity y: 2 columns have that name (columns 2 and 5)",
+       [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "o.txt")); }},
+      {11, "a dropped column repeated",
+       [](const fs::path& dir) {
+         std::string text = kTable;
+         text.replace(0, text.find('\n'), "name,y,a,b,a");
+         write(dir, "t.csv", text);
+       },
+       kImport + " --drop a", 1, "--drop a: 2 columns have that name (columns 3 and 5)"},
+      {11, "the id column repeated",
+       [](const fs::path& dir) {
+         std::string text = kTable;
+         text.replace(0, text.find('\n'), "name,y,a,b,name");
+         write(dir, "t.csv", text);
+       },
+       kImport + " --id name", 1, "--id name: 2 columns have that name (columns 1 and 5)"},
+  };
+}
+
+TEST(HostileInput, EveryCaseIsRefusedOrMendedAndLosesNoFile) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE("item " + std::to_string(c.item) + ": " + c.title);
+    const fs::path dir = fresh_folder("hostile");
+    c.prepare(dir);
+    if (!testing::Test::HasFatalFailure()) {
+      const ProgramResult run = run_in(dir, c.command);
+      EXPECT_EQ(run.status, c.status) << run.output;
+      EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+      c.after(dir);
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+}
+
+// 10: two writers of one target each write under a name of their own, and the last rename
+// wins with a whole file.
+TEST(HostileInput, TwoWritersOfOneFileNeverMixTheirTexts) {
+  const fs::path dir = scratch_folder("two_writers");
+  const std::string target = in(dir, "report.vkr");
+  const std::string first(100000, 'a'), second(100000, 'b');
+  velkit::AtomicFile a(target), b(target);
+  ASSERT_NE(a.stream(), nullptr);
+  ASSERT_NE(b.stream(), nullptr);
+  std::fwrite(first.data(), 1, first.size(), a.stream());
+  std::fwrite(second.data(), 1, second.size(), b.stream());
+  EXPECT_EQ(b.commit(), "");
+  EXPECT_EQ(read_whole_file(target), second);
+  EXPECT_EQ(a.commit(), "");
+  EXPECT_EQ(read_whole_file(target), first);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 1u);
+  // Many at once, through the command: every result is one whole text.
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i)
+    writers.emplace_back([&target, i] {
+      EXPECT_EQ(velkit::write_whole_file(target, std::string(50000, static_cast<char>('c' + i))),
+                "");
+    });
+  for (std::thread& writer : writers) writer.join();
+  const std::string last = read_whole_file(target);
+  ASSERT_EQ(last.size(), 50000u);
+  EXPECT_EQ(last.find_first_not_of(last[0]), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velkit_test
