@@ -120,7 +120,8 @@ TEST(Import, CalculatorTablesKeepAndDropWhatTheyShould) {
     const velkit_test::ProgramResult run = import(c.arguments + " -o " + shell_quoted(out));
     EXPECT_EQ(run.status, 0) << c.what << "\n" << run.output;
     EXPECT_EQ(names_line(read_whole_file(out)), c.names) << c.what;
-    EXPECT_EQ(list_rows(read_whole_file(folder + "/out.compounds.tsv")), training_list(c.kept_ids)) << c.what;
+    EXPECT_EQ(list_rows(read_whole_file(folder + "/out.compounds.tsv")), training_list(c.kept_ids))
+        << c.what;
     EXPECT_FALSE(file_exists(folder + "/out.test.txt")) << c.what;
   }
 }
