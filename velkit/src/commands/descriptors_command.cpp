@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/structure_descriptors.h"
 #include "common/compound_ids.h"
 #include "common/output_file.h"
 #include "descriptors/descriptors_extract.h"
@@ -196,10 +197,36 @@ void add_descriptors_command(CLI::App& app, int& exit_status) {
       "optimisation log of a series, with the molecule's sums and frontier orbital energies, as "
       "a CSV table or (with --activities) a velkor data set");
   auto options = std::make_shared<DescriptorsOptions>();
-  command
-      ->add_option("logs", options->logs,
-                   "Gaussian optimisation logs (opt pop=full), read in order")
-      ->required();
+  auto structures = std::make_shared<StructureCommandOptions>();
+  CLI::Option* logs = command->add_option(
+      "logs", options->logs, "Gaussian optimisation logs (opt pop=full), read in order");
+  CLI::Option* smiles = command->add_option(
+      "--smiles", structures->smiles,
+      "structures instead of logs: a SMILES file (SMILES id per line) or a CSV/TSV table with a "
+      "SMILES column; gzip-compressed too");
+  CLI::Option* sdf =
+      command->add_option("--sdf", structures->sdf, "structures from an SD file (or .sdf.gz)");
+  smiles->excludes(sdf)->excludes(logs);
+  sdf->excludes(logs);
+  CLI::Option* smiles_column =
+      command
+          ->add_option("--smiles-column", structures->smiles_column,
+                       "the table's SMILES column (name or number; default a column named SMILES "
+                       "in any case)")
+          ->needs(smiles);
+  CLI::Option* sets = command->add_option(
+      "--set", structures->sets,
+      "descriptor families: properties mqn peoe_vsa smr_vsa slogp_vsa (or vsa) bcut2d autocorr2d "
+      "fragments, or all (default)");
+  CLI::Option* no_standardise = command->add_flag(
+      "--no-standardise", structures->no_standardise,
+      "compute on the structures as written (default: keep the largest fragment, neutralise)");
+  CLI::Option* jobs =
+      command->add_option("--jobs", structures->jobs, "threads (default: every core)")
+          ->check(CLI::PositiveNumber);
+  CLI::Option* activities_id = command->add_option(
+      "--activities-id", structures->activities_id,
+      "with --smiles or --sdf: the id column of --activities (default its first)");
   CLI::Option* pattern = command->add_option(
       "--pattern", options->patterns,
       "karvent pattern: the atom's element, then its bonded neighbours (e.g. --pattern O H A); "
@@ -221,13 +248,14 @@ void add_descriptors_command(CLI::App& app, int& exit_status) {
   command
       ->add_option(
           "--id", options->id_column,
-          "its id column (name or number), matched with the log's file name without its extension")
-      ->capture_default_str()
-      ->needs(activities);
-  CLI::Option* activity = command
-                              ->add_option("--activity", options->activity_column,
-                                           "its activity column (name or number)")
-                              ->needs(activities);
+          "its id column (name or number), matched with the log's file name without its "
+          "extension; with --smiles, the table's id column; with --sdf, the id property (default "
+          "the title line)")
+      ->capture_default_str();
+  CLI::Option* activity =
+      command->add_option("--activity", options->activity_column,
+                          "its activity column (name or number); with --smiles or --sdf and "
+                          "without --activities, the table's activity column or the SD property");
   activities->needs(activity);
   command->add_option("-o,--output", options->output, "the CSV table, or the velkor data set")
       ->required();
@@ -235,8 +263,7 @@ void add_descriptors_command(CLI::App& app, int& exit_status) {
       command
           ->add_option("--strategy", options->strategy,
                        "velkor strategy letter (f b s c h n r g): writes the batch parameter block")
-          ->check(CLI::IsMember({"f", "b", "s", "c", "h", "n", "r", "g"}))
-          ->needs(activities);
+          ->check(CLI::IsMember({"f", "b", "s", "c", "h", "n", "r", "g"}));
   CLI::Option* size =
       command->add_option("--size", options->block.model_size, "descriptors in the model")
           ->needs(strategy);
@@ -261,7 +288,51 @@ void add_descriptors_command(CLI::App& app, int& exit_status) {
       ->capture_default_str()
       ->check(CLI::PositiveNumber)
       ->needs(strategy);
-  command->callback([options, &exit_status, pattern, atom] {
+  command->callback([=, &exit_status] {
+    if (smiles->count() > 0 || sdf->count() > 0) {
+      if (pattern->count() > 0 || atom->count() > 0) {
+        exit_status =
+            command_failure("descriptors",
+                            "--pattern and --atom choose atoms of Gaussian logs, not of --smiles "
+                            "or --sdf structures",
+                            kUsageError);
+        return;
+      }
+      StructureCommandOptions& run = *structures;
+      run.id = command->get_option("--id")->count() > 0 ? options->id_column : std::string();
+      run.activity = options->activity_column;
+      run.activities = options->activities;
+      run.output = options->output;
+      run.strategy = options->strategy;
+      run.block = options->block;
+      exit_status = run_structure_descriptors(run);
+      return;
+    }
+    for (const CLI::Option* structure_only :
+         {smiles_column, sets, no_standardise, jobs, activities_id}) {
+      if (structure_only->count() > 0) {
+        exit_status = command_failure(
+            "descriptors", structure_only->get_name() + " needs --smiles FILE or --sdf FILE",
+            kUsageError);
+        return;
+      }
+    }
+    if (logs->count() == 0) {
+      exit_status = command_failure(
+          "descriptors", "give Gaussian logs, or structures with --smiles FILE or --sdf FILE",
+          kUsageError);
+      return;
+    }
+    const bool table_options =
+        command->get_option("--id")->count() > 0 || activity->count() > 0 || strategy->count() > 0;
+    if (table_options && activities->count() == 0) {
+      exit_status =
+          command_failure("descriptors",
+                          "with Gaussian logs, --id, --activity and --strategy each requires "
+                          "--activities TABLE",
+                          kUsageError);
+      return;
+    }
     if (pattern->count() == 0 && atom->count() == 0) {
       exit_status =
           command_failure("descriptors", "give --pattern WORD... or --atom N", kUsageError);

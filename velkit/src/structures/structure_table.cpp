@@ -1,0 +1,139 @@
+#include "structures/structure_table.h"
+
+#include <GraphMol/ROMol.h>
+#include <RDGeneral/RDLog.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <unordered_map>
+
+#include "structures/molecule_preparation.h"
+
+namespace velkit {
+
+namespace {
+
+constexpr std::size_t kBatch = 256;
+
+// RDKit's logs switched off while worker threads run: they share one stream, and every failure
+// a worker meets comes back as an exception anyway.
+class SilentRdkitLogs {
+ public:
+  SilentRdkitLogs() : old_{rdErrorLog, rdWarningLog, rdInfoLog} {
+    for (RDLogger* log : {&rdErrorLog, &rdWarningLog, &rdInfoLog}) {
+      auto silent = std::make_shared<boost::logging::rdLogger>(nullptr);
+      silent->df_enabled = false;
+      *log = silent;
+    }
+  }
+  ~SilentRdkitLogs() {
+    rdErrorLog = old_[0];
+    rdWarningLog = old_[1];
+    rdInfoLog = old_[2];
+  }
+  SilentRdkitLogs(const SilentRdkitLogs&) = delete;
+  SilentRdkitLogs& operator=(const SilentRdkitLogs&) = delete;
+
+ private:
+  RDLogger old_[3];
+};
+
+struct Work {
+  PreparedMolecule prepared;
+  std::vector<double> values;
+  std::string failure;
+};
+
+}  // namespace
+
+bool compute_structure_table(const StructureInput& input, const StructureRunOptions& options,
+                             const ProgressCallback& progress, StructureTable* table,
+                             std::string* error) {
+  std::vector<FragmentPattern> patterns;
+  const bool fragments = std::find(options.families.begin(), options.families.end(),
+                                   DescriptorFamily::fragments) != options.families.end();
+  if (fragments && !load_fragment_patterns(&patterns, error)) return false;
+  const unsigned jobs = std::max(1u, options.jobs);
+  std::vector<DescriptorCalculator> calculators;
+  for (unsigned j = 0; j < jobs; ++j) {
+    calculators.emplace_back(options.families, patterns);
+    std::vector<std::string> unknown;
+    calculators.back().restrict_to(options.only, &unknown);
+    if (!unknown.empty()) {
+      *error = "no descriptor family holds " + unknown.front();
+      return false;
+    }
+  }
+  table->names = calculators.front().names();
+  std::unordered_map<std::string, std::size_t> first_of;  // canonical SMILES -> row
+  const std::vector<StructureRecord>& records = input.records;
+  std::vector<Work> work;
+  for (std::size_t begin = 0; begin < records.size(); begin += kBatch) {
+    const std::size_t end = std::min(records.size(), begin + kBatch);
+    work.clear();
+    work.resize(end - begin);
+    {
+      // Parsing in this thread, RDKit's log caught for the reasons of the failures.
+      RdkitLogCapture log;
+      for (std::size_t i = begin; i < end; ++i) {
+        work[i - begin].prepared =
+            prepare_molecule(records[i].text, records[i].molblock, options.standardise, &log);
+      }
+    }
+    {
+      SilentRdkitLogs silence;
+      std::atomic<std::size_t> next{0};
+      auto worker = [&](unsigned j) {
+        for (std::size_t i = next++; i < work.size(); i = next++) {
+          Work& item = work[i];
+          if (!item.prepared.molecule) continue;
+          try {
+            item.values = calculators[j].compute(*item.prepared.molecule);
+          } catch (const std::exception& failure) {
+            item.failure = std::string("RDKit failed on its descriptors: ") + failure.what();
+          }
+          item.prepared.molecule.reset();
+        }
+      };
+      std::vector<std::thread> threads;
+      for (unsigned j = 1; j < std::min<std::size_t>(jobs, work.size()); ++j)
+        threads.emplace_back(worker, j);
+      worker(0);
+      for (std::thread& thread : threads) thread.join();
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+      const StructureRecord& record = records[i];
+      Work& item = work[i - begin];
+      if (!item.prepared.failure.empty() || !item.failure.empty()) {
+        table->skipped.push_back(
+            {record.id, record.where,
+             item.prepared.failure.empty() ? item.failure : item.prepared.failure});
+        continue;
+      }
+      if (!item.prepared.change.empty())
+        table->changed.push_back({record.id, record.where, item.prepared.change});
+      const auto [at, fresh] = first_of.emplace(item.prepared.canonical_smiles, table->rows.size());
+      if (!fresh) {
+        const StructureRow& first = table->rows[at->second];
+        table->duplicates.push_back({record.id, record.where,
+                                     "same structure as " + first.id + " (" + input.where_word +
+                                         " " + std::to_string(first.where) + ")"});
+      }
+      StructureRow row;
+      row.id = record.id;
+      row.where = record.where;
+      row.smiles = std::move(item.prepared.canonical_smiles);
+      row.values = std::move(item.values);
+      row.activity = record.activity;
+      row.activity_text = record.activity_text;
+      table->rows.push_back(std::move(row));
+    }
+    if (progress) progress(end, records.size());
+  }
+  return true;
+}
+
+}  // namespace velkit
