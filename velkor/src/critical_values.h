@@ -10,6 +10,10 @@ double fisher(int m, int n, double x);
 // Smallest multiple of 0.001 at which fisher(m, n, .) exceeds x; 10000.0 when none does.
 double fcrit(int m, int n, double x);
 
+// The same search made point by point from 0, without the memo or any shortcut: the plain
+// form the faster search is checked against.
+double fcrit_plain(int m, int n, double x);
+
 // sqrt of the smallest multiple of 0.001 at which fisher(1, df, .) exceeds t; 100.0 when none.
 double tcrit(int df, double t);
 

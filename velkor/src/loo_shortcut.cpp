@@ -285,24 +285,42 @@ namespace velkor {
 // it, each element of X'X and X'y in row order from zero, as multiply forms them. A row's
 // products are the same numbers in every refit (and x_rj x_rl the same in either order, so only
 // the upper triangle is summed): they are formed once, one row of the table per compound. The
-// sums over the rows before i grow by one row from refit to refit; each refit adds the rows
-// after i to them, a chunk of elements at a time held in registers. The
-// inversion, the coefficients and the prediction are the engine's own calls in its order,
+// sums over the rows before i grow by one row from refit to refit. The refits are made in
+// blocks of consecutive compounds: each block's refits add the rows inside the block they do not
+// leave out, then share every row after the block, which is read once for all of them, a chunk
+// of elements at a time held in registers; each refit's sum still meets its rows in row order.
+// The inversion, the coefficients and the prediction are the engine's own calls in its order,
 // refit by refit.
 namespace {
 
-constexpr int kChunk = 16;  // elements summed together; the table's rows are padded to it
+constexpr int kChunk = 8;  // elements summed together; the table's rows are padded to it
+constexpr int kBlock = 8;  // refits that share the rows after their block
 constexpr std::size_t kTableLimit = std::size_t{1} << 24;  // values: 128 MB
+using Chunk = double __attribute__((vector_size(kChunk * sizeof(double))));
 
-// out[t] += table[r][t] for the chunk at t0, over rows [from, to) in order.
-void add_rows(const double* table, int width, int t0, int from, int to, double* out) {
-  double acc[kChunk];
-  for (int q = 0; q < kChunk; ++q) acc[q] = out[t0 + q];
-  for (int r = from; r < to; ++r) {
-    const double* p = table + cells(r, width) + t0;
-    for (int q = 0; q < kChunk; ++q) acc[q] += p[q];
+// For the refits without compounds first ... first + count - 1 (count <= kBlock): starting from
+// their sums over the rows before them (`before`, one row of `width` per refit), adds every row
+// from first + 1 to `to` except the left-out one, in row order, into `sums` (one row per refit).
+void add_rows_block(const double* table, int width, int first, int count, int to,
+                    const double* before, double* sums) {
+  for (int t0 = 0; t0 < width; t0 += kChunk) {
+    Chunk acc[kBlock];
+    for (int b = 0; b < count; ++b) {
+      std::memcpy(&acc[b], before + cells(b, width) + t0, sizeof(Chunk));
+      for (int r = first + b + 1; r < first + count && r < to; ++r) {
+        Chunk row;
+        std::memcpy(&row, table + cells(r, width) + t0, sizeof(Chunk));
+        acc[b] += row;
+      }
+    }
+    for (int r = first + count; r < to; ++r) {
+      Chunk row;
+      std::memcpy(&row, table + cells(r, width) + t0, sizeof(Chunk));
+      for (int b = 0; b < count; ++b) acc[b] += row;
+    }
+    for (int b = 0; b < count; ++b)
+      std::memcpy(sums + cells(b, width) + t0, &acc[b], sizeof(Chunk));
   }
-  for (int q = 0; q < kChunk; ++q) out[t0 + q] = acc[q];
 }
 
 }  // namespace
@@ -315,8 +333,8 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
   std::vector<double> table, before, sums, product, c;
   try {
     table.assign(cells(m, width), 0.0);
-    before.assign(cells(width, 1), 0.0);
-    sums.assign(cells(width, 1), 0.0);
+    before.assign(cells(kBlock, width), 0.0);
+    sums.assign(cells(kBlock, width), 0.0);
     product.assign(cells(n, n), 0.0);
     c.assign(cells(n, 1), 0.0);
   } catch (const std::bad_alloc&) {
@@ -336,33 +354,42 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
   const double mean = sum / m;
   double press = 0.0;
   double ss = 0.0;
-  for (int i = 0; i < m; ++i) {
-    if (i > 0) {
-      for (int t0 = 0; t0 < width; t0 += kChunk)
-        add_rows(table.data(), width, t0, i - 1, i, before.data());
-    }
-    sums = before;
-    for (int t0 = 0; t0 < width; t0 += kChunk)
-      add_rows(table.data(), width, t0, i + 1, m, sums.data());
-    int t = 0;
-    for (int j = 0; j < n; ++j) {
-      for (int l = j; l < n; ++l, ++t) {
-        product[cells(j, n) + l] = sums[t];
-        product[cells(l, n) + j] = sums[t];
+  std::vector<double> prefix(cells(width, 1), 0.0);  // the sums over the rows before `first`
+  for (int first = 0; first < m; first += kBlock) {
+    const int count = std::min(kBlock, m - first);
+    for (int b = 0; b < count; ++b) {
+      const int i = first + b;
+      if (i > 0) {
+        const double* row = &table[cells(i - 1, width)];
+        for (int t = 0; t < width; ++t) prefix[static_cast<std::size_t>(t)] += row[t];
       }
+      std::copy(prefix.begin(), prefix.end(),
+                before.begin() + static_cast<std::ptrdiff_t>(cells(b, width)));
     }
-    if (inversion(product.data(), n, failure) != 0) {
-      note_failure(failure, "Can not inverse the matrix\n");
-      if (failed) *failed = true;
-      return -2.0;
+    add_rows_block(table.data(), width, first, count, m, before.data(), sums.data());
+    for (int b = 0; b < count; ++b) {
+      const int i = first + b;
+      const double* s = &sums[cells(b, width)];
+      int t = 0;
+      for (int j = 0; j < n; ++j) {
+        for (int l = j; l < n; ++l, ++t) {
+          product[cells(j, n) + l] = s[t];
+          product[cells(l, n) + j] = s[t];
+        }
+      }
+      if (inversion(product.data(), n, failure) != 0) {
+        note_failure(failure, "Can not inverse the matrix\n");
+        if (failed) *failed = true;
+        return -2.0;
+      }
+      std::fill(c.begin(), c.end(), 0.0);
+      multiply(product.data(), s + t, c.data(), 1, n, n);
+      const double* row = x + cells(i, n);
+      double predicted = 0.0;
+      for (int j = 0; j < n; ++j) predicted += c[j] * row[j];
+      press += std::pow(y[i] - predicted, 2);
+      ss += std::pow(y[i] - mean, 2);
     }
-    std::fill(c.begin(), c.end(), 0.0);
-    multiply(product.data(), sums.data() + t, c.data(), 1, n, n);
-    const double* row = x + cells(i, n);
-    double predicted = 0.0;
-    for (int j = 0; j < n; ++j) predicted += c[j] * row[j];
-    press += std::pow(y[i] - predicted, 2);
-    ss += std::pow(y[i] - mean, 2);
   }
   return 1.0 - press / ss;
 }

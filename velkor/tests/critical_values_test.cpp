@@ -114,6 +114,32 @@ TEST(Critical, ZeroDenominatorDegreesOfFreedomRunTheSearchToItsEnd) {
   EXPECT_EQ(three_decimals(tcrit(0, 0.95)), "100.000");
 }
 
+// The search of the programs skips the grid below a point proven to lie under the quantile and
+// evaluates eight points at a time, and it remembers what it found: every result must be the
+// very grid point the plain point-by-point search from 0 returns, for the degrees of freedom
+// of small and large tables, odd and even, asked twice (the second answer comes from the memo),
+// and at other probabilities.
+TEST(Critical, FasterSearchFindsThePlainSearchsGridPoint) {
+  std::vector<std::pair<int, int>> dfs;
+  for (int n : {1, 2, 3, 4, 5, 7, 10, 19, 20, 57, 300, 901}) {
+    for (int m : {1, 2, 3, 4, 5, 10, 11}) dfs.emplace_back(m, n);
+  }
+  dfs.emplace_back(1, 4390);
+  dfs.emplace_back(1, 4391);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [m, n] : dfs) {
+      for (double p : {0.95, 0.5, 0.9}) {
+        SCOPED_TRACE(testing::Message() << "F(" << m << "," << n << ") at " << p);
+        const double plain = fcrit_plain(m, n, p);
+        EXPECT_EQ(fcrit(m, n, p), plain);
+        if (m == 1) {
+          EXPECT_EQ(tcrit(n, p), std::sqrt(plain));
+        }
+      }
+    }
+  }
+}
+
 TEST(Comb, DecimalLogOfBinomialCoefficient) {
   struct Case {
     int n, k;

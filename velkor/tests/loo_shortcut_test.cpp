@@ -80,17 +80,20 @@ TEST(LooShortcut, WellConditionedModelsPrintTheRefitsQ2) {
   }
 }
 
-// The refits from the table make every number as the engine's refits do: the same double.
+// The refits from the table make every number as the engine's refits do: the same double, for
+// tables of a few compounds and of several blocks of refits with a part block at the end.
 TEST(LooShortcut, RefitsFromTheTableEqualTheEngineRefits) {
   std::string failure;  // messages of failed refits, compared where they matter
   const double twins[] = {0.0, 1e-3, 1e-9};
   for (const double twin : twins) {
     for (int k = 1; k <= 6; k += 5) {
-      const Model d = make_model(30, k, k > 1 ? twin : 0.0);
-      const std::optional<double> table = loo_refits(d.x.data(), d.y.data(), d.m, d.n, failure);
-      ASSERT_TRUE(table.has_value());
-      EXPECT_EQ(*table, crossvalid_refits(d.x.data(), d.y.data(), d.m, d.n, failure))
-          << twin << " " << k;
+      for (int m : {k + 3, 8, 17, 30}) {
+        const Model d = make_model(m, k, k > 1 ? twin : 0.0);
+        const std::optional<double> table = loo_refits(d.x.data(), d.y.data(), d.m, d.n, failure);
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(*table, crossvalid_refits(d.x.data(), d.y.data(), d.m, d.n, failure))
+            << twin << " " << k << " " << m;
+      }
     }
   }
 }

@@ -41,6 +41,9 @@ void add_column_options(CLI::App& command, ImportArguments& arguments) {
   command.add_option("--id", options.id_column,
                      "compound id column (default: the first column when it holds names)");
   command.add_option("--drop", options.drop_columns, "further columns that are not descriptors");
+  command.add_option("--smiles", options.smiles_column,
+                     "the column of the structures (SMILES), kept in OUT.compounds.tsv and used by "
+                     "--split scaffold (default: a column headed SMILES in any case)");
   command.add_option("--sep", arguments.separator, "separator (default: from the header line)")
       ->check(CLI::IsMember({",", ";", "tab", "comma", "semicolon"}));
 }
@@ -106,10 +109,12 @@ void add_split_options(CLI::App& command, ImportArguments& arguments) {
       command.add_option("--test-ids", arguments.test_ids, "file of test compound ids, one a line")
           ->excludes(fraction);
   command.add_option("--split", arguments.split, "how the test set is chosen with --test-fraction")
-      ->check(CLI::IsMember({"kennard-stone", "activity", "random"}))
+      ->check(CLI::IsMember({"kennard-stone", "activity", "random", "scaffold"}))
       ->capture_default_str()
       ->needs(fraction);
-  command.add_option("--seed", arguments.seed, "seed of the random split (default: drawn, shown)")
+  command
+      .add_option("--seed", arguments.seed,
+                  "seed of the random or scaffold split (default: drawn, shown)")
       ->needs(fraction);
   (void)ids;
 }
@@ -140,7 +145,8 @@ ImportOptions final_options(CLI::App& command, ImportArguments& arguments) {
   if (command.count("--test-ids")) options.test_ids_path = arguments.test_ids;
   const std::map<std::string, SplitMethod> methods = {{"kennard-stone", SplitMethod::kennard_stone},
                                                       {"activity", SplitMethod::activity},
-                                                      {"random", SplitMethod::random}};
+                                                      {"random", SplitMethod::random},
+                                                      {"scaffold", SplitMethod::scaffold}};
   options.split = methods.at(arguments.split);
   options.seed = command.count("--seed") ? arguments.seed : std::random_device{}();
   return options;

@@ -21,6 +21,11 @@ void place(std::vector<std::string>& ids, long row, const std::string& id,
   ids[row - 1] = id;
 }
 
+void place_smiles(std::vector<std::string>& smiles, long row, const std::string& text) {
+  if (static_cast<std::size_t>(row) > smiles.size()) smiles.resize(static_cast<std::size_t>(row));
+  smiles[row - 1] = text;
+}
+
 void check_complete(const std::vector<std::string>& ids, const std::string& path, const char* set) {
   for (std::size_t i = 0; i < ids.size(); ++i)
     if (ids[i].empty())
@@ -71,39 +76,51 @@ CompoundIds read_compound_ids(const std::string& path) {
   std::string line;
   int line_no = 0;
   CompoundIds ids;
+  bool with_smiles = false;
+  std::vector<std::string> smiles_training, smiles_test;
   while (std::getline(in, line)) {
     ++line_no;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string where = path + ", line " + std::to_string(line_no);
     if (line_no == 1) {
       if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-      if (line != "id\tset\trow")
+      with_smiles = line == "id\tset\trow\tsmiles";
+      if (line != "id\tset\trow" && !with_smiles)
         throw CompoundIdError(where + ": the header must read id<TAB>set<TAB>row");
       continue;
     }
     if (line.empty()) continue;
-    if (line[0] == '#') {
+    if (line[0] == '#' && line.find('\t') == std::string::npos) {  // a comment, not an id
       read_comment(line, ids);
       continue;
     }
     const std::vector<std::string> fields = split_tabs(line);
-    if (fields.size() != 3 || fields[0].empty())
-      throw CompoundIdError(where + ": expected an id, a set and a row, separated by tabs");
+    if (fields.size() != (with_smiles ? 4u : 3u) || fields[0].empty())
+      throw CompoundIdError(where + ": expected an id, a set and a row" +
+                            (with_smiles ? ", a SMILES" : "") + ", separated by tabs");
     errno = 0;
     char* end = nullptr;
     const long row = std::strtol(fields[2].c_str(), &end, 10);
     if (end == fields[2].c_str() || *end != '\0' || errno == ERANGE)
       throw CompoundIdError(where + ": '" + fields[2] + "' is not a row number");
-    if (fields[1] == "training")
+    if (fields[1] == "training") {
       place(ids.training, row, fields[0], where);
-    else if (fields[1] == "test")
+      if (with_smiles) place_smiles(smiles_training, row, fields[3]);
+    } else if (fields[1] == "test") {
       place(ids.test, row, fields[0], where);
-    else
+      if (with_smiles) place_smiles(smiles_test, row, fields[3]);
+    } else
       throw CompoundIdError(where + ": the set must be training or test, not '" + fields[1] + "'");
   }
   if (line_no == 0) throw CompoundIdError(path + ": the file is empty");
   check_complete(ids.training, path, "training");
   check_complete(ids.test, path, "test");
+  if (with_smiles) {
+    smiles_training.resize(ids.training.size());
+    smiles_test.resize(ids.test.size());
+    ids.training_smiles = std::move(smiles_training);
+    ids.test_smiles = std::move(smiles_test);
+  }
   return ids;
 }
 

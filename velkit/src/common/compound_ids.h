@@ -1,6 +1,7 @@
 // The compound ids of a split data set: the OUT.compounds.tsv that velkit import writes beside
-// OUT.txt, with a header line "id<TAB>set<TAB>row", then one line per compound (set "training"
-// or "test", row counted from 1 within its set).
+// OUT.txt, with a header line "id<TAB>set<TAB>row" (or "id<TAB>set<TAB>row<TAB>smiles" with the
+// structures), then one line per compound (set "training" or "test", row counted from 1 within
+// its set).
 #pragma once
 
 #include <cstddef>
@@ -25,8 +26,12 @@ struct SetFingerprint {
 };
 
 struct CompoundIds {
-  std::vector<std::string> training;                   // by training row
-  std::vector<std::string> test;                       // by test row
+  std::vector<std::string> training;  // by training row
+  std::vector<std::string> test;      // by test row
+  // With a fourth column "smiles" (velkit import --smiles, velkit descriptors --smiles): the
+  // structure of each compound, by row as above ("" where the cell is empty). Empty without it.
+  std::vector<std::string> training_smiles;
+  std::vector<std::string> test_smiles;
   std::optional<SetFingerprint> training_fingerprint;  // absent in a list written by hand
   std::optional<SetFingerprint> test_fingerprint;
   std::string split;  // "# split kennard-stone": how import chose the test set; empty: unknown
@@ -39,8 +44,9 @@ std::uint64_t activity_fingerprint(const std::vector<double>& activities);
 // The comment line that records a set's fingerprint ("training" or "test"), with its line end.
 std::string fingerprint_line(const char* set, const std::vector<double>& activities);
 
-// Lines starting with "#" are comments; those written by fingerprint_line are read back.
-// Throws CompoundIdError naming the line that cannot be read, a row given twice or missing.
+// Lines starting with "#" and holding no tab are comments; those written by fingerprint_line are
+// read back. Throws CompoundIdError naming the line that cannot be read, a row given twice or
+// missing.
 CompoundIds read_compound_ids(const std::string& path);
 
 // A data set file's path without its last extension: "dir/OUT.txt" gives "dir/OUT"; "dir/OUT"

@@ -13,6 +13,7 @@
 #include "common/text_fields.h"
 #include "import/column_selection.h"
 #include "import/descriptor_screens.h"
+#include "import/scaffold_split.h"
 #include "import/structure_file.h"
 #include "import/table_reader.h"
 
@@ -84,6 +85,7 @@ std::vector<std::string> read_id_list(const std::string& path, std::string& erro
 std::vector<bool> choose_test_set(const ImportOptions& options, const DescriptorColumns& table,
                                   const std::vector<double>& activities,
                                   const std::vector<std::string>& ids,
+                                  const std::vector<std::string>& smiles,
                                   const std::vector<std::size_t>& kept_compounds,
                                   const std::vector<std::size_t>& kept_descriptors,
                                   ImportRecord& record, std::string& error) {
@@ -123,6 +125,28 @@ std::vector<bool> choose_test_set(const ImportOptions& options, const Descriptor
       record.split = "random";
       record.seed = options.seed;
       return random_test_set(m, test_count, options.seed);
+    case SplitMethod::scaffold: {
+      record.split = "scaffold";
+      record.seed = options.seed;
+      if (smiles.empty()) {
+        error = "--split scaffold needs the structures: a column headed SMILES, or --smiles COLUMN";
+        return {};
+      }
+      std::vector<std::string> kept_smiles;
+      for (std::size_t i : kept_compounds) kept_smiles.push_back(smiles[i]);
+      const ScaffoldSplit split = scaffold_test_set(kept_smiles, test_count, options.seed);
+      record.scaffold_groups = split.groups;
+      record.test_scaffold_groups = split.test_groups;
+      for (std::size_t r : split.unreadable)
+        record.unreadable_smiles.push_back(ids[kept_compounds[r]]);
+      if (split.test_groups == 0) {
+        error = "--split scaffold: each of the " + std::to_string(split.groups) +
+                " scaffold groups holds more than the " + std::to_string(test_count) +
+                " test compounds of the fraction; choose a larger --test-fraction";
+        return {};
+      }
+      return split.test;
+    }
   }
   return {};
 }
@@ -144,15 +168,21 @@ DataSet data_set_of(const DescriptorColumns& table, const std::vector<double>& a
   return data;
 }
 
+// The compound list; with the structures (`smiles` not empty) a fourth column "smiles".
 std::string compound_list_text(const std::vector<std::string>& ids,
+                               const std::vector<std::string>& smiles,
                                const std::vector<std::size_t>& training,
                                const std::vector<std::size_t>& test,
                                const std::vector<double>& activities, const std::string& split) {
-  std::string text = "id\tset\trow\n";
+  std::string text = smiles.empty() ? "id\tset\trow\n" : "id\tset\trow\tsmiles\n";
+  const auto structure = [&](std::size_t i) {
+    return smiles.empty() ? std::string() : "\t" + smiles[i];
+  };
   for (std::size_t r = 0; r < training.size(); ++r)
-    text += ids[training[r]] + "\ttraining\t" + std::to_string(r + 1) + '\n';
+    text +=
+        ids[training[r]] + "\ttraining\t" + std::to_string(r + 1) + structure(training[r]) + '\n';
   for (std::size_t r = 0; r < test.size(); ++r)
-    text += ids[test[r]] + "\ttest\t" + std::to_string(r + 1) + '\n';
+    text += ids[test[r]] + "\ttest\t" + std::to_string(r + 1) + structure(test[r]) + '\n';
   // What the list belongs to, so that validate can tell a list of another split.
   const auto activities_of = [&](const std::vector<std::size_t>& rows) {
     std::vector<double> values;
@@ -163,6 +193,51 @@ std::string compound_list_text(const std::vector<std::string>& ids,
   text += fingerprint_line("training", activities_of(training));
   if (!test.empty()) text += fingerprint_line("test", activities_of(test));
   return text;
+}
+
+// The structure column: --smiles COLUMN, else a column headed SMILES in any case. It is not a
+// descriptor: it leaves the descriptors for the other columns with the role "structure".
+std::optional<std::size_t> take_structure_column(const Table& table, const ImportOptions& options,
+                                                 ColumnRoles& roles, std::string& error) {
+  std::optional<std::size_t> column;
+  if (options.smiles_column) {
+    column = find_column(table, *options.smiles_column, "--smiles", error);
+    if (!column) return std::nullopt;
+  } else {
+    for (std::size_t j = 0; j < table.column_count() && !column; ++j) {
+      std::string header = table.header[j];
+      for (char& c : header) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (header == "smiles") column = j;
+    }
+    if (!column) return std::nullopt;
+  }
+  if (*column == roles.activity) {
+    error = "--smiles: that column is the activity column";
+    return std::nullopt;
+  }
+  const auto at = std::find(roles.descriptors.begin(), roles.descriptors.end(), *column);
+  if (at != roles.descriptors.end()) {
+    roles.descriptors.erase(at);
+    OtherColumn other{*column, "structure"};
+    roles.others.insert(std::upper_bound(roles.others.begin(), roles.others.end(), other,
+                                         [](const OtherColumn& a, const OtherColumn& b) {
+                                           return a.column < b.column;
+                                         }),
+                        other);
+  }
+  return column;
+}
+
+// The SMILES of every row (blanks around them removed, tabs and line ends made blanks).
+std::vector<std::string> structure_cells(const Table& table, std::size_t column) {
+  std::vector<std::string> smiles(table.row_count());
+  for (std::size_t i = 0; i < table.row_count(); ++i) {
+    std::string cell(trimmed(table.cell(i, column)));
+    std::replace_if(
+        cell.begin(), cell.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    smiles[i] = as_utf8(cell);
+  }
+  return smiles;
 }
 
 // The files of an import, checked before the table is read: the table and the test id list
@@ -280,9 +355,16 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
       !problem.empty())
     return problem;
   std::string error;
-  const auto roles = choose_columns(table, options.activity_column, options.id_column,
-                                    options.drop_columns, error);
+  auto roles = choose_columns(table, options.activity_column, options.id_column,
+                              options.drop_columns, error);
   if (!roles) return options.table_path + ": " + error;
+  const std::optional<std::size_t> structure = take_structure_column(table, options, *roles, error);
+  if (!error.empty()) return options.table_path + ": " + error;
+  std::vector<std::string> smiles;
+  if (structure) {
+    smiles = structure_cells(table, *structure);
+    record.smiles_column = table.header[*structure];
+  }
   record_columns(table, *roles, record);
 
   ActivityColumn activity;
@@ -313,7 +395,7 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
              " descriptors are left (a data set needs 3 compounds and 1 descriptor)";
     }
     const std::vector<bool> is_test =
-        choose_test_set(options, descriptors, activities, ids, kept.kept_compounds,
+        choose_test_set(options, descriptors, activities, ids, smiles, kept.kept_compounds,
                         kept.kept_descriptors, record, error);
     if (!error.empty()) return error;
     training.clear();
@@ -373,7 +455,7 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   outputs.push_back(
       {compound_ids_path_for(options.output_path),
        compound_list_text(
-           ids, training, test, activities,
+           ids, smiles, training, test, activities,
            record.split + (record.seed ? ", seed " + std::to_string(*record.seed) : ""))});
   if (std::string problem = write_whole_files(outputs); !problem.empty()) return problem;
   for (const OutputText& output : outputs) record.files_written.push_back(output.path);

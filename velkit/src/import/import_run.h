@@ -23,6 +23,9 @@ struct ImportOptions {
   std::string activity_column;
   std::optional<std::string> id_column;
   std::vector<std::string> drop_columns;
+  // The column of the compounds' SMILES, kept in the compound list and used by the scaffold
+  // split; none given: a column headed SMILES in any case, when there is one.
+  std::optional<std::string> smiles_column;
   QualifiedPolicy qualified = QualifiedPolicy::drop;
   MissingPolicy missing = MissingPolicy::drop_descriptors;
   double max_missing = 0.0;  // for MissingPolicy::max_fraction
@@ -77,8 +80,11 @@ struct ImportRecord {
   std::vector<std::string> repeated_ids;  // ids held by more than one kept compound
   std::vector<std::string> descriptors;   // the written names, in column order
   std::size_t training_compounds = 0, test_compounds = 0;
-  std::string split;  // "none", "kennard-stone", "activity", "random", "test ids"
+  std::string split;  // "none", "kennard-stone", "activity", "random", "scaffold", "test ids"
   std::optional<std::uint64_t> seed;
+  std::string smiles_column;  // header of the structure column, empty: none
+  std::size_t scaffold_groups = 0, test_scaffold_groups = 0;  // of a scaffold split
+  std::vector<std::string> unreadable_smiles;  // ids whose SMILES the scaffold split cannot read
   std::vector<std::string> files_written;
   std::vector<std::string> files_removed;  // an earlier import's test set, when this has none
 };

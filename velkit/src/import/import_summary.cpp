@@ -104,8 +104,17 @@ void print_import_summary(std::ostream& out, const ImportRecord& record,
   else
     out << "split (" << record.split
         << (record.seed ? ", seed " + std::to_string(*record.seed) : std::string())
-        << "): " << record.training_compounds << " training, " << record.test_compounds
-        << " test\n";
+        << "): " << record.training_compounds << " training, " << record.test_compounds << " test"
+        << (record.split == "scaffold"
+                ? " (" + std::to_string(record.test_scaffold_groups) + " of " +
+                      std::to_string(record.scaffold_groups) + " Bemis-Murcko scaffold groups)"
+                : std::string())
+        << "\n";
+  if (!record.unreadable_smiles.empty()) {
+    out << "  SMILES RDKit cannot read, each its own scaffold group:";
+    for (const std::string& id : record.unreadable_smiles) out << " " << id;
+    out << "\n";
+  }
   out << "written: " << record.training_compounds << " compounds x " << record.descriptors.size()
       << " descriptors:";
   for (const std::string& file : record.files_written) out << " " << file;
@@ -155,7 +164,10 @@ nlohmann::ordered_json import_summary_json(const ImportRecord& record, const std
        {{"method", record.split},
         {"training", record.training_compounds},
         {"test", record.test_compounds},
-        {"seed", record.seed ? json(*record.seed) : json(nullptr)}}},
+        {"seed", record.seed ? json(*record.seed) : json(nullptr)},
+        {"scaffold_groups", record.scaffold_groups},
+        {"test_scaffold_groups", record.test_scaffold_groups}}},
+      {"smiles_column", record.smiles_column.empty() ? json(nullptr) : json(record.smiles_column)},
       {"files", record.files_written},
       {"files_removed", record.files_removed},
       {"status", failure.empty() ? 0 : 1},

@@ -121,4 +121,13 @@ std::vector<bool> random_test_set(std::size_t count, std::size_t test_count, std
   return test;
 }
 
+std::vector<std::size_t> shuffled_order(std::size_t count, std::uint64_t seed) {
+  std::mt19937_64 engine(seed);
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  for (std::size_t k = 0; k + 1 < count; ++k)
+    std::swap(order[k], order[k + uniform_below(engine, count - k)]);
+  return order;
+}
+
 }  // namespace velkit

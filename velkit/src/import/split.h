@@ -10,7 +10,7 @@
 
 namespace velkit {
 
-enum class SplitMethod { kennard_stone, activity, random };
+enum class SplitMethod { kennard_stone, activity, random, scaffold };
 
 // The number of test compounds for a fraction of `compounds`: the fraction rounded to the nearest
 // whole compound.
@@ -34,5 +34,9 @@ std::vector<bool> activity_test_set(const std::vector<double>& activities, std::
 // `test_count` of `count` compounds drawn at random from the seed (a 64-bit Mersenne Twister and
 // a draw of our own, so a seed gives the same split with every compiler and library).
 std::vector<bool> random_test_set(std::size_t count, std::size_t test_count, std::uint64_t seed);
+
+// 0 ... count - 1 in the order of a Fisher-Yates shuffle drawn from the seed as random_test_set
+// draws, the same for a seed on every machine.
+std::vector<std::size_t> shuffled_order(std::size_t count, std::uint64_t seed);
 
 }  // namespace velkit
