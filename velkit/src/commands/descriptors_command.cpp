@@ -37,7 +37,7 @@ struct DescriptorsOptions {
   std::string activity_column;
   std::string output;
   std::string strategy;
-  ParameterBlock block;
+  velkor::Parameters block = example_parameters();
 };
 
 // The column groups, labelled by --label in order or "atom", "atom1", "atom2", ...
@@ -111,9 +111,9 @@ void print_summary(const DescriptorsOptions& options, const DescriptorTable& tab
 }
 
 // The size of the model must fit the data set: 1 ... n descriptors and at most m - 2.
-bool check_model_size(const ParameterBlock& block, std::size_t compounds, std::size_t descriptors,
-                      std::string* error) {
-  const long size = block.model_size;
+bool check_model_size(const velkor::Parameters& block, std::size_t compounds,
+                      std::size_t descriptors, std::string* error) {
+  const long size = block.use;
   if (size < 1 || static_cast<std::size_t>(size) > descriptors ||
       static_cast<long>(compounds) - 2 < size) {
     *error = "--size " + std::to_string(size) + " does not fit " + std::to_string(compounds) +
@@ -147,10 +147,10 @@ int write_data_set(const DescriptorsOptions& options, const DescriptorTable& tab
     return command_failure("descriptors", "no compound has both a log row and an activity",
                            kNothingWritten);
   }
-  std::optional<ParameterBlock> block;
+  std::optional<velkor::Parameters> block;
   if (!options.strategy.empty()) {
     block = options.block;
-    block->strategy = options.strategy[0];
+    block->algorithm = options.strategy[0];
     if (!check_model_size(*block, joined.rows.size(), table.columns.size(), &error)) {
       return command_failure("descriptors", error, kNothingWritten);
     }
@@ -264,13 +264,10 @@ void add_descriptors_command(CLI::App& app, int& exit_status) {
           ->add_option("--strategy", options->strategy,
                        "velkor strategy letter (f b s c h n r g): writes the batch parameter block")
           ->check(CLI::IsMember({"f", "b", "s", "c", "h", "n", "r", "g"}));
-  CLI::Option* size =
-      command->add_option("--size", options->block.model_size, "descriptors in the model")
-          ->needs(strategy);
+  CLI::Option* size = command->add_option("--size", options->block.use, "descriptors in the model")
+                          ->needs(strategy);
   strategy->needs(size);
-  command
-      ->add_option("--max", options->block.max_correlation,
-                   "highest inter-correlation inside a model")
+  command->add_option("--max", options->block.max, "highest inter-correlation inside a model")
       ->capture_default_str()
       ->needs(strategy);
   command
@@ -280,11 +277,11 @@ void add_descriptors_command(CLI::App& app, int& exit_status) {
       ->check(CLI::IsMember({0, 1}))
       ->needs(strategy);
   command
-      ->add_option("--min", options->block.min_correlation,
+      ->add_option("--min", options->block.min,
                    "correlation above which two descriptors count as inter-correlated")
       ->capture_default_str()
       ->needs(strategy);
-  command->add_option("--start", options->block.start, "first descriptor of the heavy algorithm")
+  command->add_option("--start", options->block.start_no, "first descriptor of the heavy algorithm")
       ->capture_default_str()
       ->check(CLI::PositiveNumber)
       ->needs(strategy);

@@ -21,7 +21,7 @@ struct ImportArguments {
   std::string split = "kennard-stone";
   std::string json_path;
   std::string strategy;
-  ParameterBlock block;
+  velkor::Parameters block = example_parameters();
   bool remove = false;
   double test_fraction = 0.0;
   std::string test_ids;
@@ -77,25 +77,25 @@ void add_cleaning_options(CLI::App& command, ImportArguments& arguments) {
 }
 
 void add_block_options(CLI::App& command, ImportArguments& arguments) {
-  ParameterBlock& block = arguments.block;
+  velkor::Parameters& block = arguments.block;
   CLI::Option* strategy =
       command
           .add_option("--strategy", arguments.strategy,
                       "write velkor's batch parameter block for this strategy (f b s c h n r g)")
           ->check(CLI::IsMember({"f", "b", "s", "c", "h", "n", "r", "g"}));
-  CLI::Option* size = command.add_option("--size", block.model_size, "descriptors in the model")
+  CLI::Option* size = command.add_option("--size", block.use, "descriptors in the model")
                           ->check(CLI::PositiveNumber);
   strategy->needs(size);
   size->needs(strategy);
-  command.add_option("--max", block.max_correlation, "highest inter-correlation in a model")
+  command.add_option("--max", block.max, "highest inter-correlation in a model")
       ->capture_default_str()
       ->needs(strategy);
   command.add_flag("--remove", arguments.remove, "remove inter-correlated descriptors first")
       ->needs(strategy);
-  command.add_option("--min", block.min_correlation, "correlation counted as inter-correlated")
+  command.add_option("--min", block.min, "correlation counted as inter-correlated")
       ->capture_default_str()
       ->needs(strategy);
-  command.add_option("--start", block.start, "first descriptor of the heavy search")
+  command.add_option("--start", block.start_no, "first descriptor of the heavy search")
       ->capture_default_str()
       ->check(CLI::PositiveNumber)
       ->needs(strategy);
@@ -138,7 +138,7 @@ ImportOptions final_options(CLI::App& command, ImportArguments& arguments) {
     options.missing = MissingPolicy::drop_compounds;
   if (!arguments.strategy.empty()) {
     options.block = arguments.block;
-    options.block->strategy = arguments.strategy[0];
+    options.block->algorithm = arguments.strategy[0];
     options.block->remove = arguments.remove ? 1 : 0;
   }
   if (command.count("--test-fraction")) options.test_fraction = arguments.test_fraction;

@@ -23,7 +23,7 @@ struct StructureCommandOptions {
   unsigned jobs = 0;  // 0: every core
   std::string output;
   std::string strategy;
-  ParameterBlock block;
+  velkor::Parameters block = example_parameters();
 };
 
 // Runs the command: 0 when a table was written, 1 when nothing usable remains or a file cannot

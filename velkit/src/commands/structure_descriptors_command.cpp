@@ -76,11 +76,11 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
                                " descriptors that vary; nothing is written",
                            kNothingWritten);
   }
-  std::optional<ParameterBlock> block;
+  std::optional<velkor::Parameters> block;
   if (!options.strategy.empty()) {
     block = options.block;
-    block->strategy = options.strategy[0];
-    const long size = block->model_size;
+    block->algorithm = options.strategy[0];
+    const long size = block->use;
     if (size < 1 || static_cast<std::size_t>(size) > set.data.descriptor_count() ||
         static_cast<long>(set.data.compound_count()) - 2 < size) {
       return command_failure("descriptors",

@@ -170,8 +170,12 @@ int run_validate(const ValidateOptions& options) {
   if (failed)
     throw RunFailure("Can not make the folder '" + dir.string() + "': " + failed.message());
   PagePlots plots;
-  plots.observed_vs_predicted = observed_vs_predicted_svg(result, context);
-  plots.williams = williams_svg(result);
+  RenderedPlot observed = observed_vs_predicted_plot(result, context);
+  RenderedPlot williams = williams_plot(result);
+  plots.observed_vs_predicted = std::move(observed.svg);
+  plots.observed_vs_predicted_unlabelled = std::move(observed.unlabelled);
+  plots.williams = std::move(williams.svg);
+  plots.williams_unlabelled = std::move(williams.unlabelled);
   if (result.randomisation) plots.y_randomisation = y_randomisation_svg(result);
   // The folder's files go into place together, and a Y-randomisation plot of an earlier run
   // does not stay beside the files of a run without one.

@@ -70,8 +70,8 @@ bool is_integer_start(const std::string& text) {
   return (c >= '0' && c <= '9') || ((c == '+' || c == '-') && text.size() > 1);
 }
 
-BatchParameters read_block(const std::vector<Token>& tokens, std::size_t& at,
-                           const std::string& source) {
+velkor::Parameters read_block(const std::vector<Token>& tokens, std::size_t& at,
+                              const std::string& source) {
   const char* fields[] = {"number of compounds",
                           "number of descriptors and algorithm letter",
                           "max. correlation coefficient for the model",
@@ -79,18 +79,19 @@ BatchParameters read_block(const std::vector<Token>& tokens, std::size_t& at,
                           "removing flag",
                           "min. correlation coefficient for removing",
                           "starting descriptor"};
-  BatchParameters block;
+  velkor::Parameters block;
   for (int field = 0; field < 7; ++field) {
     if (at >= tokens.size())
       throw DataSetError(source + ": the parameter block ends before the " + fields[field]);
     const Token& token = tokens[at++];
     switch (field) {
       case 0:
-        block.compounds = static_cast<int>(parse_integer(token, source, fields[field], nullptr));
+        block.no_compounds = static_cast<int>(parse_integer(token, source, fields[field], nullptr));
         break;
       case 1: {
         std::string letter;
-        block.descriptors = static_cast<int>(parse_integer(token, source, fields[field], &letter));
+        block.no_descriptors =
+            static_cast<int>(parse_integer(token, source, fields[field], &letter));
         if (letter.size() != 1)
           refuse(source, token.line,
                  "the algorithm letter must follow the descriptor count directly, as in 20f");
@@ -124,11 +125,11 @@ bool starts_with_marker(const std::string& text, char marker) {
 }  // namespace
 
 DataSet read_data_set(std::istream& in, const std::string& source,
-                      std::optional<BatchParameters>* block) {
+                      std::optional<velkor::Parameters>* block) {
   const std::vector<Token> tokens = split_tokens(in);
   if (tokens.empty()) throw DataSetError(source + ": the file is empty");
   DataSet table;
-  std::optional<BatchParameters> parameters;
+  std::optional<velkor::Parameters> parameters;
   std::size_t at = 0;
   if (is_integer_start(tokens[0].text)) parameters = read_block(tokens, at, source);
 
@@ -163,12 +164,12 @@ DataSet read_data_set(std::istream& in, const std::string& source,
                " descriptors");
   const std::size_t m = values.size() / n;
   if (parameters) {
-    if (parameters->descriptors != static_cast<int>(n) ||
-        parameters->compounds != static_cast<int>(m))
-      throw DataSetError(source + ": the parameter block says " +
-                         std::to_string(parameters->compounds) + " compounds and " +
-                         std::to_string(parameters->descriptors) + " descriptors, the data hold " +
-                         std::to_string(m) + " and " + std::to_string(n));
+    if (parameters->no_descriptors != static_cast<int>(n) ||
+        parameters->no_compounds != static_cast<int>(m))
+      throw DataSetError(
+          source + ": the parameter block says " + std::to_string(parameters->no_compounds) +
+          " compounds and " + std::to_string(parameters->no_descriptors) +
+          " descriptors, the data hold " + std::to_string(m) + " and " + std::to_string(n));
     // velkor reads m activities and nothing after them.
     if (activities.size() > m) activities.resize(m);
   }

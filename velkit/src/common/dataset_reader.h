@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/data_set.h"
+#include "dataset.h"
 
 namespace velkit {
 
@@ -17,23 +18,11 @@ struct DataSetError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The eight fields of a batch parameter block.
-struct BatchParameters {
-  int compounds = 0;
-  int descriptors = 0;
-  char algorithm = 'f';
-  double max = 0.0;
-  int use = 0;
-  int remove = 0;
-  double min = 0.0;
-  int start_no = 1;
-};
-
 // Reads a data set; `source` names the file in messages. Throws DataSetError naming the line and
 // the token of the first thing that cannot be read, or the counts that disagree. `block`, when
 // given, receives the file's parameter block (nullopt when it has none).
 DataSet read_data_set(std::istream& in, const std::string& source,
-                      std::optional<BatchParameters>* block = nullptr);
+                      std::optional<velkor::Parameters>* block = nullptr);
 DataSet read_data_set_file(const std::string& path);
 
 }  // namespace velkit

@@ -30,18 +30,18 @@ static std::string name_problem(const std::string& name, std::size_t column) {
   return {};
 }
 
-static std::string block_problem(const ParameterBlock& block) {
-  const auto letter = static_cast<unsigned char>(block.strategy);
+static std::string block_problem(const velkor::Parameters& block) {
+  const auto letter = static_cast<unsigned char>(block.algorithm);
   if (!std::isgraph(letter) || std::isdigit(letter))
     return "the strategy letter must be a printable character other than a digit";
-  if (block.model_size < 1) return "the model size must be at least 1";
-  if (block.start < 1) return "the first descriptor of the heavy search must be at least 1";
-  if (!std::isfinite(block.max_correlation) || !std::isfinite(block.min_correlation))
+  if (block.use < 1) return "the model size must be at least 1";
+  if (block.start_no < 1) return "the first descriptor of the heavy search must be at least 1";
+  if (!std::isfinite(block.max) || !std::isfinite(block.min))
     return "max and min must be finite numbers";
   return {};
 }
 
-std::string dataset_problem(const DataSet& data, const std::optional<ParameterBlock>& block) {
+std::string dataset_problem(const DataSet& data, const std::optional<velkor::Parameters>& block) {
   const std::size_t m = data.compound_count();
   const std::size_t n = data.descriptor_count();
   if (m == 0) return "the data set has no compound";
@@ -62,17 +62,17 @@ std::string dataset_problem(const DataSet& data, const std::optional<ParameterBl
   return {};
 }
 
-static void write_block(std::ostream& out, const ParameterBlock& block, std::size_t m,
+static void write_block(std::ostream& out, const velkor::Parameters& block, std::size_t m,
                         std::size_t n) {
   // velkor reads the strategy letter as the character directly after the count n.
-  out << m << '\n' << n << block.strategy << '\n';
-  out << format_value(block.max_correlation) << '\n' << block.model_size << '\n';
-  out << block.remove << '\n' << format_value(block.min_correlation) << '\n';
-  out << block.start << '\n';
+  out << m << '\n' << n << block.algorithm << '\n';
+  out << format_value(block.max) << '\n' << block.use << '\n';
+  out << block.remove << '\n' << format_value(block.min) << '\n';
+  out << block.start_no << '\n';
 }
 
 void write_dataset(std::ostream& out, const DataSet& data,
-                   const std::optional<ParameterBlock>& block) {
+                   const std::optional<velkor::Parameters>& block) {
   const std::size_t m = data.compound_count();
   const std::size_t n = data.descriptor_count();
   if (block) write_block(out, *block, m, n);
@@ -96,7 +96,7 @@ void write_dataset(std::ostream& out, const DataSet& data,
 }
 
 std::string write_dataset_file(const std::string& path, const DataSet& data,
-                               const std::optional<ParameterBlock>& block) {
+                               const std::optional<velkor::Parameters>& block) {
   if (std::string problem = dataset_problem(data, block); !problem.empty())
     return path + ": " + problem;
   std::ostringstream text;

@@ -10,20 +10,23 @@
 #include <vector>
 
 #include "common/data_set.h"
+#include "dataset.h"
 
 namespace velkit {
 
-// The batch parameter block velkor reads in front of the data section with "-f". The defaults are
-// those of README's example (phenols.txt): forward selection of 3 descriptors, max and min 0.8,
-// no removal of inter-correlated descriptors, the heavy search starting at descriptor 1.
-struct ParameterBlock {
-  char strategy = 'f';           // the strategy letter, written directly after the count n
-  int model_size = 3;            // descriptors in the model
-  double max_correlation = 0.8;  // highest inter-correlation allowed inside a model
-  int remove = 0;                // 1 = remove inter-correlated descriptors first
-  double min_correlation = 0.8;  // correlation above which two descriptors are inter-correlated
-  int start = 1;                 // first descriptor (1-based) of the heavy search
-};
+// A parameter block (velkor's own type) with the defaults of README's example (phenols.txt):
+// forward selection of 3 descriptors, max and min 0.8, no removal of inter-correlated
+// descriptors, the heavy search starting at descriptor 1. The counts are written from the data.
+inline velkor::Parameters example_parameters() {
+  velkor::Parameters block;
+  block.algorithm = 'f';
+  block.max = 0.8;
+  block.use = 3;
+  block.remove = 0;
+  block.min = 0.8;
+  block.start_no = 1;
+  return block;
+}
 
 // The longest descriptor name velkor reads.
 inline constexpr std::size_t kMaxNameLength = 99;
@@ -36,18 +39,18 @@ std::string format_value(double value);
 // agree, a name that is empty, holds white space or is longer than kMaxNameLength, a value that is
 // not finite), or an empty string when it can. `block`, when given, is checked too (strategy letter
 // a printable non-blank character, model size at least 1).
-std::string dataset_problem(const DataSet& data, const std::optional<ParameterBlock>& block);
+std::string dataset_problem(const DataSet& data, const std::optional<velkor::Parameters>& block);
 
 // Writes the data set in velkor's layout, with the parameter block in front when `block` is given.
 // Names are separated by one tab, values by one tab, every line ends with '\n'. The data must have
 // passed dataset_problem.
 void write_dataset(std::ostream& out, const DataSet& data,
-                   const std::optional<ParameterBlock>& block);
+                   const std::optional<velkor::Parameters>& block);
 
 // Checks the data, then writes it into the file `path` (created or replaced). Returns an empty
 // string on success, otherwise a message naming the file or the fault; on a failure no file is
 // left behind in place of the old one.
 std::string write_dataset_file(const std::string& path, const DataSet& data,
-                               const std::optional<ParameterBlock>& block);
+                               const std::optional<velkor::Parameters>& block);
 
 }  // namespace velkit

@@ -52,7 +52,7 @@ bool write_descriptor_csv(const std::string& path, const DescriptorTable& table,
 }
 
 bool write_velkor_data_set(const std::string& path, const std::vector<std::string>& names,
-                           const JoinedSet& joined, const std::optional<ParameterBlock>& block,
+                           const JoinedSet& joined, const std::optional<velkor::Parameters>& block,
                            std::string* error) {
   DataSet data;
   data.names = names;

@@ -18,7 +18,7 @@ bool write_descriptor_csv(const std::string& path, const DescriptorTable& table,
 
 // velkor's layout: the parameter block if any, "X", the names, the rows, "Y", the activities.
 bool write_velkor_data_set(const std::string& path, const std::vector<std::string>& names,
-                           const JoinedSet& joined, const std::optional<ParameterBlock>& block,
+                           const JoinedSet& joined, const std::optional<velkor::Parameters>& block,
                            std::string* error);
 
 // OUT.compounds.tsv beside OUT.txt (compound_ids_path_for): the compound ids in row order with

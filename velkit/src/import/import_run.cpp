@@ -314,14 +314,14 @@ std::vector<std::string> repeated_ids(const std::vector<std::string>& ids,
   return repeated;
 }
 
-std::string block_problem(const ParameterBlock& block, std::size_t descriptors) {
-  if (static_cast<std::size_t>(block.model_size) > descriptors)
-    return "--size " + std::to_string(block.model_size) + " is more than the " +
+std::string block_problem(const velkor::Parameters& block, std::size_t descriptors) {
+  if (static_cast<std::size_t>(block.use) > descriptors)
+    return "--size " + std::to_string(block.use) + " is more than the " +
            std::to_string(descriptors) + " descriptors kept";
-  if (block.strategy == 'h' &&
-      static_cast<std::size_t>(block.start) + block.model_size - 1 > descriptors)
-    return "--start " + std::to_string(block.start) + " leaves fewer than " +
-           std::to_string(block.model_size) + " descriptors for the heavy search";
+  if (block.algorithm == 'h' &&
+      static_cast<std::size_t>(block.start_no) + block.use - 1 > descriptors)
+    return "--start " + std::to_string(block.start_no) + " leaves fewer than " +
+           std::to_string(block.use) + " descriptors for the heavy search";
   return {};
 }
 
@@ -436,7 +436,7 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   // The files go into place together, so a failed write leaves the older ones as they were.
   std::vector<OutputText> outputs;
   const auto add_set = [&](const std::string& path, const std::vector<std::size_t>& rows,
-                           const std::optional<ParameterBlock>& block) {
+                           const std::optional<velkor::Parameters>& block) {
     const DataSet data =
         data_set_of(descriptors, activities, rows, kept.kept_descriptors, record.descriptors);
     if (std::string problem = dataset_problem(data, block); !problem.empty())

@@ -29,7 +29,7 @@ struct ImportOptions {
   QualifiedPolicy qualified = QualifiedPolicy::drop;
   MissingPolicy missing = MissingPolicy::drop_descriptors;
   double max_missing = 0.0;  // for MissingPolicy::max_fraction
-  std::optional<ParameterBlock> block;
+  std::optional<velkor::Parameters> block;
   std::optional<double> test_fraction;
   std::optional<std::string> test_ids_path;
   SplitMethod split = SplitMethod::kennard_stone;

@@ -28,6 +28,7 @@ tr.flagged td { background: #fff3cd; }
 figcaption { font-size: 0.85em; color: #555; max-width: 520px; }
 .warning { background: #fff3cd; border-left: 4px solid #c0392b; padding: 0.4em 0.8em; }
 td.note { color: #555; font-size: 0.9em; max-width: 22em; white-space: normal; }
+.unlabelled { font-size: 0.85em; color: #555; max-width: 520px; margin: 0.3em 0 0 0; }
 .stats { display: flex; flex-wrap: wrap; gap: 2em; align-items: flex-start; }
 )";
 
@@ -141,17 +142,29 @@ std::string statistics_section(const ValidationResult& result) {
   return html + "</div>\n";
 }
 
+// The flagged compounds a plot left unlabelled, named under it.
+std::string unlabelled_list(const std::vector<std::string>& ids) {
+  if (ids.empty()) return {};
+  std::string html =
+      "<p class=\"unlabelled\">Flagged but not labelled (" + std::to_string(ids.size()) + "): ";
+  for (std::size_t i = 0; i < ids.size(); ++i) html += (i ? ", " : "") + xml_escape(ids[i]);
+  return html + ".</p>";
+}
+
 std::string plots_section(const PagePlots& plots) {
   std::string html = "<h2>Plots</h2>\n<div class=\"figures\">\n";
   html +=
       "<figure>" + inline_svg(plots.observed_vs_predicted) +
       "<figcaption>Observed against predicted activity: training compounds as filled circles, test compounds as "
-      "open triangles; the dashed line is observed = predicted.</figcaption></figure>\n";
+      "open triangles; the dashed line is observed = predicted. The most extreme flagged compounds are "
+      "labelled.</figcaption>" +
+      unlabelled_list(plots.observed_vs_predicted_unlabelled) + "</figure>\n";
   html +=
       "<figure>" + inline_svg(plots.williams) +
-      "<figcaption>Williams plot: standardised residual against leverage; compounds beyond the warning leverage h* "
-      "or outside \xC2\xB1"
-      "3 are labelled.</figcaption></figure>\n";
+      "<figcaption>Williams plot: standardised residual against leverage; of the compounds beyond the warning "
+      "leverage h* or outside \xC2\xB1"
+      "3, the most extreme are labelled where their labels do not overlap.</figcaption>" +
+      unlabelled_list(plots.williams_unlabelled) + "</figure>\n";
   if (!plots.y_randomisation.empty())
     html +=
         "<figure>" + inline_svg(plots.y_randomisation) +

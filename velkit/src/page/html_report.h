@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "validate/model_validation.h"
 #include "validate/validation_outputs.h"
@@ -13,6 +14,9 @@ struct PagePlots {
   std::string observed_vs_predicted;  // SVG documents
   std::string williams;
   std::string y_randomisation;  // empty without Y-randomisation
+  // The flagged compounds each plot had no room to label, named under it.
+  std::vector<std::string> observed_vs_predicted_unlabelled;
+  std::vector<std::string> williams_unlabelled;
 };
 
 std::string html_report(const ValidationResult& result, const ValidationContext& context,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "page/svg_writer.h"
 
@@ -16,6 +18,10 @@ constexpr double kLeft = 84;
 constexpr double kRight = 28;
 constexpr double kTop = 78;
 constexpr double kBottom = 66;
+constexpr double kLabelSize = 12;
+// DejaVu Sans reaches this far above and below the baseline, in font sizes.
+constexpr double kAscent = 0.93;
+constexpr double kDescent = 0.26;
 
 struct Range {
   double low = std::numeric_limits<double>::infinity();
@@ -138,15 +144,6 @@ void draw_axes(SvgWriter& svg, const Frame& frame, const ScatterPlot& plot) {
   svg.text(kWidth / 2, 26, plot.title, title);
 }
 
-// The width of a text in pixels, at about 0.6 of the font size per character (DejaVu Sans).
-double text_width(const std::string& text, double font_size) {
-  double characters = 0;
-  for (unsigned char byte : text) {
-    if ((byte & 0xC0) != 0x80) ++characters;  // continuation bytes of UTF-8 do not count
-  }
-  return 0.6 * font_size * characters;
-}
-
 Paint line_paint(const ReferenceLine& line) {
   Paint paint;
   paint.stroke = "#777";
@@ -155,7 +152,17 @@ Paint line_paint(const ReferenceLine& line) {
   return paint;
 }
 
-void draw_lines(SvgWriter& svg, const Frame& frame, const ScatterPlot& plot) {
+// The box of a label of `font_size` pixels drawn from (x, baseline) with `anchor`.
+LabelBox text_box(double x, double baseline, double width, double font_size, Anchor anchor) {
+  const double left = anchor == Anchor::start ? x
+                      : anchor == Anchor::end ? x - width
+                                              : x - width / 2;
+  return {left, baseline - kAscent * font_size, left + width, baseline + kDescent * font_size};
+}
+
+// Draws the reference lines with their labels; returns the labels' boxes.
+std::vector<LabelBox> draw_lines(SvgWriter& svg, const Frame& frame, const ScatterPlot& plot) {
+  std::vector<LabelBox> boxes;
   TextStyle label;
   label.size = 12;
   label.fill = "#555";
@@ -166,34 +173,44 @@ void draw_lines(SvgWriter& svg, const Frame& frame, const ScatterPlot& plot) {
       const double low = std::max(frame.x_ticks.low, frame.y_ticks.low);
       const double high = std::min(frame.x_ticks.high, frame.y_ticks.high);
       svg.line(frame.px(low), frame.py(low), frame.px(high), frame.py(high), paint);
-    } else if (line.kind == ReferenceLine::Kind::horizontal) {
+      continue;
+    }
+    double x = 0, y = 0;
+    if (line.kind == ReferenceLine::Kind::horizontal) {
       svg.line(frame.left, frame.py(line.value), frame.right, frame.py(line.value), paint);
       // At the left end: the right end is where a vertical line's label stands.
       label.anchor = Anchor::start;
-      svg.text(frame.left + 4, frame.py(line.value) - 4, line.label, label);
+      x = frame.left + 4;
+      y = frame.py(line.value) - 4;
     } else {
-      const double x = frame.px(line.value);
-      svg.line(x, frame.top, x, frame.bottom, paint);
+      const double at = frame.px(line.value);
+      svg.line(at, frame.top, at, frame.bottom, paint);
       // Right of the line, or left of it where the frame ends first.
-      const bool left_side = x + 4 + text_width(line.label, label.size) > frame.right;
+      const bool left_side = at + 4 + text_width(line.label, label.size) > frame.right;
       label.anchor = left_side ? Anchor::end : Anchor::start;
-      svg.text(left_side ? x - 4 : x + 4, frame.top + 14, line.label, label);
+      x = left_side ? at - 4 : at + 4;
+      y = frame.top + 14;
     }
+    if (line.label.empty()) continue;
+    svg.text(x, y, line.label, label);
+    boxes.push_back(text_box(x, y, text_width(line.label, label.size), label.size, label.anchor));
   }
+  return boxes;
 }
 
-struct Box {
-  double left, top, right, bottom;
-  bool overlaps(const Box& other) const {
-    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
-  }
-};
+LabelBox grown(const LabelBox& box, double by) {
+  return {box.left - by, box.top - by, box.right + by, box.bottom + by};
+}
 
-// Point labels are placed right, left, above or below their point, wherever they stay inside the
-// frame and cross the fewest reference lines, markers and labels already placed.
+// Point labels go beside their point, in one of eight directions, close or (with a leader line)
+// a little farther out. A place is taken only where the label stays inside the frame and
+// overlaps no label already placed, no reference line's label and no labelled point; among
+// such places the one covering the fewest other markers and crossing the fewest reference lines
+// wins. A label with no such place is left out.
 class LabelPlacer {
  public:
-  LabelPlacer(const Frame& frame, const ScatterPlot& plot) : frame_(frame) {
+  LabelPlacer(const Frame& frame, const ScatterPlot& plot, std::vector<LabelBox> fixed)
+      : frame_(frame), fixed_(std::move(fixed)) {
     for (const ReferenceLine& line : plot.lines) {
       if (line.kind == ReferenceLine::Kind::horizontal) line_ys_.push_back(frame.py(line.value));
       if (line.kind == ReferenceLine::Kind::vertical) line_xs_.push_back(frame.px(line.value));
@@ -201,60 +218,77 @@ class LabelPlacer {
     for (const Series& series : plot.series) {
       for (std::size_t i = 0; i < series.x.size(); ++i) {
         if (!std::isfinite(series.x[i]) || !std::isfinite(series.y[i])) continue;
-        const double x = frame.px(series.x[i]);
-        const double y = frame.py(series.y[i]);
-        const double r = series.size * 1.35;
-        markers_.push_back({x - r, y - r, x + r, y + r});
+        markers_.push_back(marker_box(frame.px(series.x[i]), frame.py(series.y[i]), series.size));
       }
     }
   }
 
-  // The anchor point and alignment of a label of `width` x `height` pixels beside the marker of
-  // radius `radius` at (x, y).
+  static LabelBox marker_box(double x, double y, double size) {
+    const double r = size * 1.35;
+    return {x - r, y - r, x + r, y + r};
+  }
+
   struct Placement {
-    double x, y;
-    Anchor anchor;
+    LabelBox box;
+    bool leader = false;  // drawn away from the point, joined to it by a line
   };
-  Placement place(double x, double y, double radius, double width, double height) {
-    const double gap = radius + 3;
-    const Placement candidates[] = {
-        {x + gap, y + height / 2 - 2, Anchor::start},
-        {x - gap, y + height / 2 - 2, Anchor::end},
-        {x, y - gap - 2, Anchor::middle},
-        {x, y + gap + height - 2, Anchor::middle},
-    };
-    Placement best = candidates[0];
-    Box best_box{};
+
+  std::optional<Placement> place(double x, double y, double size, double width, double height) {
+    const LabelBox own = marker_box(x, y, size);
+    const double half = size * 1.35;
+    std::optional<Placement> best;
     double best_cost = std::numeric_limits<double>::infinity();
-    for (const Placement& candidate : candidates) {
-      const double left = candidate.anchor == Anchor::start ? candidate.x
-                          : candidate.anchor == Anchor::end ? candidate.x - width
-                                                            : candidate.x - width / 2;
-      const Box box{left, candidate.y - height + 2, left + width, candidate.y + 2};
-      double cost = 0;
-      if (box.left < frame_.left || box.right > frame_.right || box.top < frame_.top ||
-          box.bottom > frame_.bottom)
-        cost += 1000;
-      for (double line_x : line_xs_) cost += box.left < line_x && line_x < box.right ? 10 : 0;
-      for (double line_y : line_ys_) cost += box.top < line_y && line_y < box.bottom ? 10 : 0;
-      for (const Box& label : labels_) cost += box.overlaps(label) ? 100 : 0;
-      for (const Box& marker : markers_) cost += box.overlaps(marker) ? 1 : 0;
-      if (cost < best_cost) {
-        best_cost = cost;
-        best = candidate;
-        best_box = box;
+    for (int ring = 0; ring < 2; ++ring) {
+      const double d = half + 4 + 18 * ring;
+      const double c = 0.75 * d;
+      const double lefts[] = {x + d, x - d - width, x - width / 2, x - width / 2,
+                              x + c, x - c - width, x + c,         x - c - width};
+      const double tops[] = {y - height / 2, y - height / 2, y - d - height, y + d,
+                             y - c - height, y - c - height, y + c,          y + c};
+      for (int k = 0; k < 8; ++k) {
+        const LabelBox box{lefts[k], tops[k], lefts[k] + width, tops[k] + height};
+        if (!allowed(box, own)) continue;
+        double cost = 5.0 * ring + 0.01 * k;
+        for (double line_x : line_xs_) cost += box.left < line_x && line_x < box.right ? 3 : 0;
+        for (double line_y : line_ys_) cost += box.top < line_y && line_y < box.bottom ? 3 : 0;
+        for (const LabelBox& marker : markers_) cost += box.overlaps(marker) ? 1 : 0;
+        if (cost < best_cost) {
+          best_cost = cost;
+          best = Placement{box, ring > 0};
+        }
       }
     }
-    labels_.push_back(best_box);
+    if (best) {
+      placed_.push_back(best->box);
+      labelled_points_.push_back(own);
+    }
     return best;
   }
 
  private:
+  bool allowed(const LabelBox& box, const LabelBox& own) const {
+    if (box.left < frame_.left + 1 || box.right > frame_.right - 1 || box.top < frame_.top + 1 ||
+        box.bottom > frame_.bottom - 1)
+      return false;
+    // A little room between labels, so that two never touch.
+    const LabelBox padded = grown(box, 2);
+    if (padded.overlaps(own)) return false;
+    for (const LabelBox& other : placed_)
+      if (padded.overlaps(other)) return false;
+    for (const LabelBox& other : fixed_)
+      if (padded.overlaps(other)) return false;
+    for (const LabelBox& point : labelled_points_)
+      if (padded.overlaps(point)) return false;
+    return true;
+  }
+
   const Frame& frame_;
+  std::vector<LabelBox> fixed_;
   std::vector<double> line_xs_;
   std::vector<double> line_ys_;
-  std::vector<Box> markers_;
-  std::vector<Box> labels_;
+  std::vector<LabelBox> markers_;
+  std::vector<LabelBox> placed_;
+  std::vector<LabelBox> labelled_points_;
 };
 
 void draw_series(SvgWriter& svg, const Frame& frame, const Series& series) {
@@ -267,22 +301,64 @@ void draw_series(SvgWriter& svg, const Frame& frame, const Series& series) {
   }
 }
 
-// Labels go on top of every marker, so that no later series hides one.
-void draw_point_labels(SvgWriter& svg, const Frame& frame, const ScatterPlot& plot) {
-  LabelPlacer placer(frame, plot);
+// Labels go on top of every marker, so that no later series hides one; the most important are
+// placed first.
+void draw_point_labels(SvgWriter& svg, const Frame& frame, const ScatterPlot& plot,
+                       std::vector<LabelBox> fixed, RenderedPlot& rendered) {
+  LabelPlacer placer(frame, plot, std::move(fixed));
   TextStyle label;
-  label.size = 12;
-  for (const Series& series : plot.series) {
-    for (std::size_t i = 0; i < series.x.size() && i < series.labels.size(); ++i) {
-      if (series.labels[i].empty()) continue;
-      if (!std::isfinite(series.x[i]) || !std::isfinite(series.y[i])) continue;
-      const LabelPlacer::Placement at =
-          placer.place(frame.px(series.x[i]), frame.py(series.y[i]), series.size,
-                       text_width(series.labels[i], label.size), label.size);
-      label.anchor = at.anchor;
-      svg.text(at.x, at.y, series.labels[i], label);
+  label.size = kLabelSize;
+  label.halo = "white";
+  label.css_class = "point-label";
+  Paint leader;
+  leader.stroke = "#555";
+  leader.stroke_width = 1.0;
+  for (const PointLabel& wanted : plot.labels) {
+    const bool known =
+        wanted.series < plot.series.size() && wanted.point < plot.series[wanted.series].x.size();
+    const Series* series = known ? &plot.series[wanted.series] : nullptr;
+    const bool drawable =
+        series && std::isfinite(series->x[wanted.point]) && std::isfinite(series->y[wanted.point]);
+    std::optional<LabelPlacer::Placement> at;
+    if (drawable && rendered.labelled.size() < plot.max_labels) {
+      const double x = frame.px(series->x[wanted.point]);
+      const double y = frame.py(series->y[wanted.point]);
+      const double width = text_width(wanted.text, label.size);
+      at = placer.place(x, y, series->size, width, (kAscent + kDescent) * label.size);
+      if (at && at->leader) {
+        // From the marker's edge to the nearest point of the label's box.
+        const double to_x = std::clamp(x, at->box.left, at->box.right);
+        const double to_y = std::clamp(y, at->box.top, at->box.bottom);
+        const double length = std::hypot(to_x - x, to_y - y);
+        const double from = series->size + 1;
+        if (length > from)
+          svg.line(x + (to_x - x) * from / length, y + (to_y - y) * from / length, to_x, to_y,
+                   leader);
+      }
     }
+    if (!at) {
+      rendered.unlabelled.push_back(wanted.text);
+      continue;
+    }
+    svg.text(at->box.left, at->box.top + kAscent * label.size, wanted.text, label);
+    rendered.labelled.push_back(wanted.text);
+    rendered.label_boxes.push_back(at->box);
   }
+}
+
+// Above the frame's right end: how many labels were left out; the page names them under the
+// plot, and the compound table flags them.
+void draw_unlabelled_note(SvgWriter& svg, const Frame& frame, std::size_t count) {
+  if (count == 0) return;
+  TextStyle note;
+  note.size = 12;
+  note.fill = "#555";
+  note.anchor = Anchor::end;
+  svg.text(frame.right, frame.top - 7,
+           std::to_string(count) +
+               (count == 1 ? " more flagged compound is" : " more flagged compounds are") +
+               " not labelled (see the compound table)",
+           note);
 }
 
 void draw_legend(SvgWriter& svg, const ScatterPlot& plot) {
@@ -309,15 +385,40 @@ void draw_legend(SvgWriter& svg, const ScatterPlot& plot) {
 
 }  // namespace
 
-std::string render_scatter(const ScatterPlot& plot) {
+double text_width(const std::string& text, double font_size) {
+  // Advance widths of DejaVu Sans, in thousandths of the font size, from the space (32) on.
+  static constexpr short kAdvance[95] = {
+      318,  401, 460, 838, 636, 950, 780, 275, 390, 390, 500, 838, 318, 361, 318, 337,
+      636,  636, 636, 636, 636, 636, 636, 636, 636, 636, 337, 337, 838, 838, 838, 531,
+      1000, 684, 686, 698, 770, 632, 575, 775, 752, 295, 295, 656, 557, 863, 748, 787,
+      603,  787, 695, 635, 611, 732, 684, 989, 685, 611, 685, 390, 337, 390, 838, 500,
+      500,  613, 635, 550, 635, 615, 352, 635, 634, 278, 278, 579, 278, 974, 634, 612,
+      635,  635, 411, 521, 392, 634, 592, 818, 592, 592, 525, 636, 337, 636, 838};
+  double thousandths = 0;
+  for (unsigned char byte : text) {
+    if (byte >= 32 && byte < 127)
+      thousandths += kAdvance[byte - 32];
+    else if ((byte & 0xC0) != 0x80)  // the first byte of a character beyond ASCII
+      thousandths += 800;
+  }
+  return thousandths * font_size / 1000.0;
+}
+
+RenderedPlot render_scatter_plot(const ScatterPlot& plot) {
   const Frame frame = make_frame(plot);
   SvgWriter svg(kWidth, kHeight, plot.title);
+  RenderedPlot rendered;
+  rendered.frame = {frame.left, frame.top, frame.right, frame.bottom};
   draw_axes(svg, frame, plot);
-  draw_lines(svg, frame, plot);
+  std::vector<LabelBox> line_labels = draw_lines(svg, frame, plot);
   for (const Series& series : plot.series) draw_series(svg, frame, series);
-  draw_point_labels(svg, frame, plot);
+  draw_point_labels(svg, frame, plot, std::move(line_labels), rendered);
   draw_legend(svg, plot);
-  return svg.document();
+  draw_unlabelled_note(svg, frame, rendered.unlabelled.size());
+  rendered.svg = svg.document();
+  return rendered;
 }
+
+std::string render_scatter(const ScatterPlot& plot) { return render_scatter_plot(plot).svg; }
 
 }  // namespace velkit

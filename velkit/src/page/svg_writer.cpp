@@ -166,6 +166,11 @@ void SvgWriter::text(double x, double y, std::string_view content, const TextSty
            number(style.size) + "\" text-anchor=\"" + kAnchors[static_cast<int>(style.anchor)] +
            "\" fill=\"" + xml_escape(style.fill) + "\"";
   if (style.bold) body_ += " font-weight=\"bold\"";
+  // The halo keeps a label readable where it crosses markers: the stroke is painted first.
+  if (!style.halo.empty())
+    body_ += " stroke=\"" + xml_escape(style.halo) +
+             "\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\"";
+  if (!style.css_class.empty()) body_ += " class=\"" + xml_escape(style.css_class) + "\"";
   if (style.rotate != 0.0)
     body_ +=
         " transform=\"rotate(" + number(style.rotate) + " " + number(x) + " " + number(y) + ")\"";

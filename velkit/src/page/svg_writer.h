@@ -45,6 +45,8 @@ struct TextStyle {
   double rotate = 0.0;  // degrees about the text's anchor point
   bool bold = false;
   std::string fill = "#222";
+  std::string halo;       // a stroke of this colour drawn under the letters (empty: none)
+  std::string css_class;  // the element's class attribute (empty: none)
 };
 
 class SvgWriter {

@@ -1,5 +1,6 @@
 #include "page/validation_plots.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "page/scatter_plot.h"
@@ -29,51 +30,96 @@ Series test_series() {
   return series;
 }
 
+// Where each compound's point is: its series (0 training, 1 test) and its index there.
+struct PointPlace {
+  std::size_t series;
+  std::size_t point;
+};
+
 // The training compounds and, when there are any, the test compounds as two series of the plot;
-// `add(series, compound)` puts a compound's point into its series.
+// `add(series, compound)` puts a compound's point into its series. Returns each compound's place.
 template <typename AddPoint>
-void add_compound_series(ScatterPlot& plot, const ValidationResult& result, AddPoint add) {
+std::vector<PointPlace> add_compound_series(ScatterPlot& plot, const ValidationResult& result,
+                                            AddPoint add) {
   Series training = training_series();
   Series test = test_series();
-  for (const CompoundResult& compound : result.compounds)
-    add(compound.test ? test : training, compound);
+  std::vector<PointPlace> places;
+  for (const CompoundResult& compound : result.compounds) {
+    Series& series = compound.test ? test : training;
+    places.push_back({compound.test ? 1u : 0u, series.x.size()});
+    add(series, compound);
+  }
+  const bool any_test = !test.x.empty();
   plot.series.push_back(training);
-  if (!test.x.empty()) plot.series.push_back(test);
+  if (any_test) plot.series.push_back(test);
+  return places;
+}
+
+// The labels wanted: the flagged compounds, by turns the one of highest leverage beyond h* and
+// the one of largest |standardised residual| beyond 3, each once, so that a plot with room for
+// only a few labels names the most extreme of both kinds.
+void want_labels(ScatterPlot& plot, const ValidationResult& result,
+                 const std::vector<PointPlace>& places) {
+  std::vector<std::size_t> by_leverage, by_residual;
+  for (std::size_t i = 0; i < result.compounds.size(); ++i) {
+    const DomainPoint& domain = result.compounds[i].domain;
+    if (domain.outside_domain) by_leverage.push_back(i);
+    if (domain.response_outlier) by_residual.push_back(i);
+  }
+  const auto domain = [&result](std::size_t i) { return result.compounds[i].domain; };
+  std::stable_sort(by_leverage.begin(), by_leverage.end(), [&](std::size_t a, std::size_t b) {
+    return domain(a).leverage > domain(b).leverage;
+  });
+  std::stable_sort(by_residual.begin(), by_residual.end(), [&](std::size_t a, std::size_t b) {
+    return std::fabs(domain(a).standardised_residual) > std::fabs(domain(b).standardised_residual);
+  });
+  std::vector<bool> taken(result.compounds.size(), false);
+  const auto take = [&](std::size_t i) {
+    if (taken[i]) return;
+    taken[i] = true;
+    plot.labels.push_back({places[i].series, places[i].point, result.compounds[i].id});
+  };
+  for (std::size_t r = 0; r < std::max(by_leverage.size(), by_residual.size()); ++r) {
+    if (r < by_leverage.size()) take(by_leverage[r]);
+    if (r < by_residual.size()) take(by_residual[r]);
+  }
 }
 
 }  // namespace
 
-std::string observed_vs_predicted_svg(const ValidationResult& result,
-                                      const ValidationContext& context) {
+RenderedPlot observed_vs_predicted_plot(const ValidationResult& result,
+                                        const ValidationContext& context) {
   ScatterPlot plot;
   plot.title = "Observed against predicted";
   plot.x_label = "predicted " + activity_label(context);
   plot.y_label = "observed " + activity_label(context);
   plot.same_scale = true;
-  add_compound_series(plot, result, [](Series& series, const CompoundResult& compound) {
-    series.x.push_back(compound.predicted);
-    series.y.push_back(compound.observed);
-    series.names.push_back(compound.id);
-  });
+  const std::vector<PointPlace> places =
+      add_compound_series(plot, result, [](Series& series, const CompoundResult& compound) {
+        series.x.push_back(compound.predicted);
+        series.y.push_back(compound.observed);
+        series.names.push_back(compound.id);
+      });
+  want_labels(plot, result, places);
   ReferenceLine identity;
   identity.kind = ReferenceLine::Kind::identity;
   identity.label = "observed = predicted";
   plot.lines.push_back(identity);
-  return render_scatter(plot);
+  return render_scatter_plot(plot);
 }
 
-std::string williams_svg(const ValidationResult& result) {
+RenderedPlot williams_plot(const ValidationResult& result) {
   ScatterPlot plot;
   plot.title = "Williams plot";
   plot.x_label = "leverage h";
   plot.y_label = "standardised residual";
-  add_compound_series(plot, result, [](Series& series, const CompoundResult& compound) {
-    series.x.push_back(compound.domain.leverage);
-    series.y.push_back(compound.domain.standardised_residual);
-    series.names.push_back(compound.id);
-    const bool flagged = compound.domain.outside_domain || compound.domain.response_outlier;
-    series.labels.push_back(flagged ? compound.id : "");
-  });
+  const std::vector<PointPlace> places =
+      add_compound_series(plot, result, [](Series& series, const CompoundResult& compound) {
+        series.x.push_back(compound.domain.leverage);
+        series.y.push_back(compound.domain.standardised_residual);
+        series.names.push_back(compound.id);
+      });
+  want_labels(plot, result, places);
   for (double limit : {kResponseOutlierLimit, -kResponseOutlierLimit}) {
     ReferenceLine line;
     line.value = limit;
@@ -87,8 +133,15 @@ std::string williams_svg(const ValidationResult& result) {
   h_star.value = result.warning_leverage;
   h_star.label = "h* = " + figure(result.warning_leverage, 3);
   plot.lines.push_back(h_star);
-  return render_scatter(plot);
+  return render_scatter_plot(plot);
 }
+
+std::string observed_vs_predicted_svg(const ValidationResult& result,
+                                      const ValidationContext& context) {
+  return observed_vs_predicted_plot(result, context).svg;
+}
+
+std::string williams_svg(const ValidationResult& result) { return williams_plot(result).svg; }
 
 std::string y_randomisation_svg(const ValidationResult& result) {
   ScatterPlot plot;
@@ -133,8 +186,8 @@ std::string y_randomisation_svg(const ValidationResult& result) {
   real.size = 6.5;
   real.x.push_back(result.training.r2);
   real.y.push_back(result.q2_loo);
-  real.labels.push_back("the model");
   plot.series.push_back(real);
+  plot.labels.push_back({1, 0, "the model"});
   return render_scatter(plot);
 }
 

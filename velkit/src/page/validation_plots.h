@@ -5,10 +5,17 @@
 
 #include <string>
 
+#include "page/scatter_plot.h"
 #include "validate/model_validation.h"
 #include "validate/validation_outputs.h"
 
 namespace velkit {
+
+// The plots with the labels they drew and left out: at most a few flagged compounds are
+// labelled, the others are for a list beside the plot.
+RenderedPlot observed_vs_predicted_plot(const ValidationResult& result,
+                                        const ValidationContext& context);
+RenderedPlot williams_plot(const ValidationResult& result);
 
 std::string observed_vs_predicted_svg(const ValidationResult& result,
                                       const ValidationContext& context);

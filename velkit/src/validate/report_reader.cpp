@@ -139,11 +139,11 @@ void read_echo_line(const std::string& line, VelkorReport& report) {
     report.parameters.emplace();
   }
   if (!report.parameters) return;
-  BatchParameters& block = *report.parameters;
+  velkor::Parameters& block = *report.parameters;
   if (label == "Compounds")
-    block.compounds = as_int();
+    block.no_compounds = as_int();
   else if (label == "Descriptors")
-    block.descriptors = as_int();
+    block.no_descriptors = as_int();
   else if (label == "Algorithm" && value.size() == 1)
     block.algorithm = value[0];
   else if (label == "Max correl. coef for model")

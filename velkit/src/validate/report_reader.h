@@ -38,9 +38,9 @@ struct ReportedModel {
 };
 
 struct VelkorReport {
-  std::optional<BatchParameters> parameters;  // the echo of a batch run's parameter block
-  std::string data_file;                      // the file named by the echo
-  std::vector<ReportedModel> models;          // every complete block, in report order
+  std::optional<velkor::Parameters> parameters;  // the echo of a batch run's parameter block
+  std::string data_file;                         // the file named by the echo
+  std::vector<ReportedModel> models;             // every complete block, in report order
 };
 
 // Throws ReportError naming the line of a block that cannot be read or ends early.

@@ -3,16 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <sstream>
+#include <utility>
 
-#include "column_conditioning.h"
-#include "common/memory_stream.h"
-#include "dataset.h"
-#include "delebad.h"
+#include "batch_run.h"
+#include "checked_file.h"
+#include "console.h"
+#include "failure_line.h"
 #include "fit_stats.h"
 #include "run.h"
-#include "strategies.h"
-#include "validate/report_reader.h"
 #include "validation.h"
 
 namespace velkit {
@@ -64,69 +62,43 @@ std::string answers(const StrategyRun& run) {
   return "";
 }
 
-// The stages of a batch run after the data are read; false when the run ends early.
-bool run_batch_stages(velkor::Run& run, velkor::DataSet& data, const BatchParameters& parameters,
-                      std::string& error) {
-  if (velkor::remove_zero_descriptors(run.out, data) != 0) {
-    error = "the deletion of all-zero descriptors failed";
-    return false;
-  }
-  if (parameters.remove == 1 && velkor::delebad(run, data, parameters.min) != 0) {
-    error = "the removal of inter-correlated descriptors failed";
-    return false;
-  }
-  if (data.n < parameters.use) {
-    error = "only " + std::to_string(data.n) + " descriptors remain for a model of " +
-            std::to_string(parameters.use);
-    return false;
-  }
-  const velkor::SearchResult result =
-      velkor::run_strategy(run, data, parameters.algorithm, parameters.use, parameters.max);
-  if (result.status != 0) {
-    error = "the strategy ended with status " + std::to_string(result.status);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-std::optional<std::vector<int>> rerun_strategy(const StrategyRun& run, const DataSet& train,
-                                               const std::vector<double>& y, std::uint64_t seed,
-                                               std::string& error) {
-  MemoryStream report;
+std::optional<velkor::ModelSummary> rerun_strategy(const StrategyRun& run, const DataSet& train,
+                                                   const std::vector<double>& y, std::uint64_t seed,
+                                                   std::string& error) {
+  // The report goes nowhere; the checked file keeps its last lines for a failure's message.
+  velkor::CheckedFile report("/dev/null", false);
   if (report.stream() == nullptr) {
-    error = "Can not open a report in memory";
+    error = "Can not open /dev/null: " + report.reason();
     return std::nullopt;
   }
   velkor::Console console(answers(run));
   velkor::Run velkor_run(report.stream(), console, velkor::Mode::batch);
-  velkor_run.start_no = run.parameters.start_no;
   velkor_run.seed = seed;
   velkor::DataSet data = velkor_data(train, y);
-  if (!run_batch_stages(velkor_run, data, run.parameters, error)) return std::nullopt;
-  VelkorReport reread;
+  velkor::SearchResult result;
   try {
-    std::istringstream text(report.text());
-    reread = read_velkor_report(text, "the rerun's report");
-  } catch (const ReportError& failure) {
-    error = failure.what();
+    result = velkor::run_batch(velkor_run, data, run.parameters);
+  } catch (const velkor::ReportLost&) {
+    error = "the rerun's report could not be written: " + report.reason();
+    return std::nullopt;
+  } catch (const velkor::InputEnded&) {
+    error = "the strategy asked more questions than the rerun has answers for";
     return std::nullopt;
   }
-  if (reread.models.empty()) {
+  std::fflush(report.stream());
+  if (result.status != 0) {
+    const std::string message = velkor::message_first_line(report.tail());
+    error = message.empty() ? "the strategy ended with status " + std::to_string(result.status)
+                            : message;
+    return std::nullopt;
+  }
+  if (result.models.empty()) {
     error = "the rerun reported no model";
     return std::nullopt;
   }
-  std::vector<int> columns;
-  for (const ReportedCoefficient& descriptor : reread.models.back().descriptors) {
-    const std::optional<int> column = find_reported_descriptor(descriptor, train);
-    if (!column) {
-      error = "the rerun reported a descriptor '" + descriptor.name + "' that the data set lacks";
-      return std::nullopt;
-    }
-    columns.push_back(*column);
-  }
-  return columns;
+  return std::move(result.models.back());
 }
 
 }  // namespace velkit

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/dataset_reader.h"
+#include "dataset.h"
+#include "report.h"
 
 namespace velkit {
 
@@ -28,19 +30,18 @@ double engine_loo_q2(const std::vector<double>& design, const std::vector<double
 // How velkor's run that wrote a report is repeated: its parameter block and the answers to the
 // questions some strategies ask.
 struct StrategyRun {
-  BatchParameters parameters;  // algorithm, max, use, remove, min, start_no
-  int genes_kept = -1;         // genetic algorithm: genes kept (-1: the strategy's default)
+  velkor::Parameters parameters;  // algorithm, max, use, remove, min, start_no
+  int genes_kept = -1;            // genetic algorithm: genes kept (-1: the strategy's default)
   double mutation_period = 1000000.0;
 };
 
-// Runs the strategy as a batch run of velkor would, after the same conditioning (deletion of
-// all-zero descriptors, the removal stage when the parameters ask for it), on the training
-// table with the activities y, and returns the 0-based columns of the table that the model it
-// ends with uses, in model order; nullopt with `error` set when the run fails or ends without a
-// model. seed fixes the draws of the strategies that draw at random. The run's report goes to
-// memory and is read back.
-std::optional<std::vector<int>> rerun_strategy(const StrategyRun& run, const DataSet& train,
-                                               const std::vector<double>& y, std::uint64_t seed,
-                                               std::string& error);
+// Runs the report's run again with velkor's run_batch, on the training table with the
+// activities y, and returns the model it ends with (its first_columns are columns of the
+// table); nullopt with `error` set when the run fails or ends without a model. seed fixes the
+// draws of the strategies that draw at random. No report is kept: velkor's model comes back as
+// data, and only the last lines it printed are kept, for the message of a failed run.
+std::optional<velkor::ModelSummary> rerun_strategy(const StrategyRun& run, const DataSet& train,
+                                                   const std::vector<double>& y, std::uint64_t seed,
+                                                   std::string& error);
 
 }  // namespace velkit

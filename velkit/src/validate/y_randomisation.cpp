@@ -65,18 +65,28 @@ YRandomisation y_randomise(const StrategyRun& run, const DataSet& train,
   for (int i = 0; i < runs; ++i) {
     seeded_shuffle(shuffled, generator);
     const std::uint64_t rerun_seed = generator() >> 1;
-    std::vector<int> columns = model_columns;
     std::string error;
-    if (run.parameters.algorithm != 'c') {
-      std::optional<std::vector<int>> found =
-          rerun_strategy(run, train, shuffled, rerun_seed, error);
-      if (found)
-        columns = *found;
-      else
-        columns.clear();
-    }
     RandomisedModel model;
-    if (!columns.empty() && measure(train, columns, shuffled, model))
+    bool found = false;
+    if (run.parameters.algorithm == 'c' || run.parameters.algorithm == 'r') {
+      // A certain regression keeps the user's descriptors; the random algorithm's model is
+      // one of noise: both are measured on the shuffled activities.
+      std::vector<int> columns = model_columns;
+      if (run.parameters.algorithm == 'r') {
+        const std::optional<velkor::ModelSummary> rerun =
+            rerun_strategy(run, train, shuffled, rerun_seed, error);
+        columns = rerun ? rerun->first_columns : std::vector<int>{};
+      }
+      found = !columns.empty() && measure(train, columns, shuffled, model);
+    } else if (std::optional<velkor::ModelSummary> rerun =
+                   rerun_strategy(run, train, shuffled, rerun_seed, error)) {
+      model.columns = rerun->first_columns;
+      model.names = rerun->names;
+      model.r2 = rerun->r2;
+      model.q2 = rerun->q2_defined ? rerun->q2 : std::numeric_limits<double>::quiet_NaN();
+      found = true;
+    }
+    if (found)
       result.models.push_back(model);
     else
       result.failures.push_back("rerun " + std::to_string(i + 1) + ": " +

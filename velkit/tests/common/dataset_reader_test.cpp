@@ -10,13 +10,13 @@
 namespace velkit {
 namespace {
 
-DataSet read(const std::string& text, std::optional<BatchParameters>* block = nullptr) {
+DataSet read(const std::string& text, std::optional<velkor::Parameters>* block = nullptr) {
   std::istringstream in(text);
   return read_data_set(in, "set.txt", block);
 }
 
 TEST(DataSetReader, WithAndWithoutParameterBlock) {
-  std::optional<BatchParameters> block;
+  std::optional<velkor::Parameters> block;
   const DataSet batch = read(
       "3\n2f\n0.8\n1\n1\n0.9\n1\nX logP MR\n1.2 3.4\n2.0 4.1\n0.7 2.9\nY\n5.1\n6.3\n4.8\n", &block);
   ASSERT_TRUE(block);
@@ -41,21 +41,21 @@ TEST(DataSetReader, ReadsBackWhatTheWriterWrites) {
   written.names = {"logP", "sigma_p", "E_HOMO"};
   written.values = {0.1 + 0.2, -1e-300, 123456.789, 1.0 / 3.0, 2.5e17, -0.0};
   written.activities = {4.0 / 7.0, -2.75};
-  ParameterBlock block;
-  block.strategy = 'h';
-  block.model_size = 2;
-  block.max_correlation = 0.95;
-  block.start = 3;
+  velkor::Parameters block = example_parameters();
+  block.algorithm = 'h';
+  block.use = 2;
+  block.max = 0.95;
+  block.start_no = 3;
   std::ostringstream text;
   write_dataset(text, written, block);
-  std::optional<BatchParameters> read_block;
+  std::optional<velkor::Parameters> read_block;
   const DataSet back = read(text.str(), &read_block);
   EXPECT_EQ(back.names, written.names);
   EXPECT_EQ(back.values, written.values);
   EXPECT_EQ(back.activities, written.activities);
   ASSERT_TRUE(read_block);
-  EXPECT_EQ(read_block->compounds, 2);
-  EXPECT_EQ(read_block->descriptors, 3);
+  EXPECT_EQ(read_block->no_compounds, 2);
+  EXPECT_EQ(read_block->no_descriptors, 3);
   EXPECT_EQ(read_block->algorithm, 'h');
   EXPECT_EQ(read_block->use, 2);
   EXPECT_DOUBLE_EQ(read_block->max, 0.95);

@@ -14,17 +14,17 @@
 namespace {
 
 using velkit::DataSet;
-using velkit::ParameterBlock;
+using velkit::example_parameters;
 
 DataSet three_compounds() {
   return {{"logP", "MR"}, {1.2, 3.4, 2.0, 4.1, 0.7, 2.9}, {5.1, 6.3, 4.8}};
 }
 
 TEST(DatasetWriter, WritesTheBatchLayoutLineByLine) {
-  ParameterBlock block;
-  block.model_size = 1;
+  velkor::Parameters block = example_parameters();
+  block.use = 1;
   block.remove = 1;
-  block.min_correlation = 0.9;
+  block.min = 0.9;
   std::ostringstream out;
   velkit::write_dataset(out, three_compounds(), block);
   EXPECT_EQ(out.str(),
@@ -83,8 +83,8 @@ TEST(DatasetWriter, RefusesDataVelkorCannotRead) {
     const std::string problem = velkit::dataset_problem(c.data, std::nullopt);
     EXPECT_NE(problem.find(c.message_part), std::string::npos) << c.what << ": " << problem;
   }
-  ParameterBlock digit_letter;
-  digit_letter.strategy = '3';
+  velkor::Parameters digit_letter = example_parameters();
+  digit_letter.algorithm = '3';
   EXPECT_NE(velkit::dataset_problem(three_compounds(), digit_letter), "");
 }
 
@@ -102,8 +102,8 @@ TEST(DatasetWriter, ARefusedDataSetLeavesTheOldFileAsItWas) {
 TEST(DatasetWriter, VelkorRunsTheWrittenFile) {
   const std::string folder = velkit_test::scratch_folder("writer_velkor");
   const std::string path = folder + "/three.txt";
-  ParameterBlock block;
-  block.model_size = 1;
+  velkor::Parameters block = example_parameters();
+  block.use = 1;
   ASSERT_EQ(velkit::write_dataset_file(path, three_compounds(), block), "");
   const std::string report = velkit_test::velkor_batch_report(path, folder + "/three.vkr");
   EXPECT_NE(report.find("3 - Compounds\n2 - Descriptors\nf - Algorithm\n"), std::string::npos)

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace velkit {
 namespace {
 
@@ -44,6 +49,80 @@ TEST(LeaveManyOut, ExactModelPredictsEveryFoldAndTheSeedFixesTheFolds) {
   EXPECT_EQ(first.mean_q2, again.mean_q2);
   EXPECT_NE(first.mean_q2, other.mean_q2);
   EXPECT_LT(first.max_q2, 1.0);
+}
+
+}  // namespace
+}  // namespace velkit
+
+namespace velkit {
+namespace {
+
+// r2 of y on the given columns with a constant, by modified Gram-Schmidt in long double.
+long double independent_r2(const DataSet& data, const std::vector<int>& columns) {
+  const std::size_t m = data.compound_count();
+  std::vector<std::vector<long double>> basis;
+  for (int column : columns) {
+    std::vector<long double> v(m);
+    long double mean = 0;
+    for (std::size_t i = 0; i < m; ++i) mean += data.value(i, column);
+    for (std::size_t i = 0; i < m; ++i) v[i] = data.value(i, column) - mean / m;
+    for (const auto& b : basis) {
+      long double dot = 0;
+      for (std::size_t i = 0; i < m; ++i) dot += b[i] * v[i];
+      for (std::size_t i = 0; i < m; ++i) v[i] -= dot * b[i];
+    }
+    long double norm = 0;
+    for (long double value : v) norm += value * value;
+    for (long double& value : v) value /= std::sqrt(norm);
+    basis.push_back(v);
+  }
+  long double mean = 0;
+  for (double value : data.activities) mean += value;
+  mean /= m;
+  long double total = 0;
+  long double explained = 0;
+  for (double value : data.activities) total += (value - mean) * (value - mean);
+  for (const auto& b : basis) {
+    long double dot = 0;
+    for (std::size_t i = 0; i < m; ++i) dot += b[i] * (data.activities[i] - mean);
+    explained += dot * dot;
+  }
+  return explained / total;
+}
+
+// The rerun hands over velkor's model as data: the exhaustive search's best pair, with the r2
+// of an independent fit; a run that cannot be made says velkor's own reason.
+TEST(RerunStrategy, HandsOverTheModelTheRunEndsWith) {
+  const DataSet train = read_data_set_file(std::string(VELKIT_FIXTURES) + "/validate/train.txt");
+  StrategyRun run;
+  run.parameters.algorithm = 'h';
+  run.parameters.use = 2;
+  run.parameters.max = 0.99;
+  run.parameters.remove = 0;
+  std::string error;
+  const std::optional<velkor::ModelSummary> model =
+      rerun_strategy(run, train, train.activities, 1, error);
+  ASSERT_TRUE(model) << error;
+  long double best = 0;
+  std::vector<int> best_pair;
+  for (int a = 0; a < 3; ++a) {
+    for (int b = a + 1; b < 3; ++b) {
+      const long double r2 = independent_r2(train, {a, b});
+      if (r2 > best) {
+        best = r2;
+        best_pair = {a, b};
+      }
+    }
+  }
+  EXPECT_EQ(model->first_columns, best_pair);
+  EXPECT_EQ(model->names,
+            (std::vector<std::string>{train.names[best_pair[0]], train.names[best_pair[1]]}));
+  EXPECT_NEAR(model->r2, static_cast<double>(best), 1e-12);
+  EXPECT_TRUE(model->q2_defined);
+
+  run.parameters.use = 5;
+  EXPECT_FALSE(rerun_strategy(run, train, train.activities, 1, error));
+  EXPECT_EQ(error, "Can not built a model using more descriptors than present in the input file");
 }
 
 }  // namespace

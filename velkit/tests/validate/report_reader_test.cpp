@@ -74,8 +74,8 @@ TEST(ReportReader, EchoAndEveryBlockOfABatchReport) {
   const VelkorReport report = read(kForwardReport);
   ASSERT_TRUE(report.parameters);
   EXPECT_EQ(report.data_file, "data.txt");
-  EXPECT_EQ(report.parameters->compounds, 12);
-  EXPECT_EQ(report.parameters->descriptors, 3);
+  EXPECT_EQ(report.parameters->no_compounds, 12);
+  EXPECT_EQ(report.parameters->no_descriptors, 3);
   EXPECT_EQ(report.parameters->algorithm, 'f');
   EXPECT_DOUBLE_EQ(report.parameters->max, 0.9);
   EXPECT_EQ(report.parameters->use, 2);
