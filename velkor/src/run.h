@@ -6,6 +6,7 @@
 // Nothing of a run lives outside it.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,12 @@ enum class Mode {
 // not go on computing for a report that is being lost; the driver names the file and the reason.
 struct ReportLost : std::runtime_error {
   ReportLost() : std::runtime_error("a write to the report has failed") {}
+};
+
+// Thrown by a search when its caller has asked it to stop (Run::stop), so that a long search
+// can be interrupted from another thread; nothing more of the run is computed.
+struct SearchCancelled : std::runtime_error {
+  SearchCancelled() : std::runtime_error("the search has been cancelled") {}
 };
 
 struct Run {
@@ -51,7 +58,17 @@ struct Run {
   // products; only tests and benchmarks switch them off, to compare with the plain path.
   bool fast_fits = true;
 
+  // Set by another thread to stop the search (a Python caller's Ctrl-C): the searches look at
+  // it between candidates, or between rounds of the cheapest ones, and throw SearchCancelled.
+  // Null: nobody stops the run.
+  const std::atomic<bool>* stop = nullptr;
+
   bool batch() const { return mode == Mode::batch; }
+
+  // Throws SearchCancelled once the caller has asked the search to stop.
+  void check_stop() const {
+    if (stop && stop->load(std::memory_order_relaxed)) throw SearchCancelled{};
+  }
 
   // The seed the last search that draws at random started from; empty before one has.
   std::optional<std::uint64_t> drawn_seed;

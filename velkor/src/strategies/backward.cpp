@@ -78,6 +78,7 @@ int eliminate_one(Backward& b, int i) {
   int deleted = -1;
   FitFailures failures;  // the step's removals whose columns are dependent
   for (int j = 0; j < i; ++j) {
+    b.run.check_stop();
     std::fill(b.c.begin(), b.c.end(), 0.0);
     std::fill(b.errors.begin(), b.errors.end(), 0.0);
     double r2 = 0.0;

@@ -33,6 +33,7 @@ SearchResult chance(Run& run, const DataSet& data, int variables, double max) {
   run.seed_random();
   double count = 0.0;
   do {
+    run.check_stop();
     draw_distinct(run.random, selected.data(), variables, n);
     count = count + 1;
     if (trial.passes(selected.data())) {

@@ -97,6 +97,7 @@ int later_step(Forward& f, int p) {
   double kor = 0.0;
   FitFailures failures;  // the step's candidates whose columns are dependent
   for (int a = 0; a < f.n; ++a) {
+    f.run.check_stop();
     if (is_selected(f.selected, a)) continue;
     if (f.from_products && !candidate_improves(f, p, a, kor, failures)) continue;
     put_column(f, p, a);

@@ -83,6 +83,7 @@ SearchResult genetic_run(Run& run, const DataSet& data, int variables, double ma
   bool mutate = false;
   double count = 0.0;
   do {
+    run.check_stop();
     count = count + 1;
     if (std::fmod(count, mutation) == 0.0) {
       mutate = true;

@@ -105,6 +105,7 @@ SearchResult exhaustive_search(Run& run, const DataSet& data, int variables,
   std::uint64_t visited = 0;
   bool more = true;  // false once options.count combinations are visited
   do {
+    run.check_stop();
     // While the last descriptor is below n, next_combination over 1 ... n only raises it by
     // one: that step is taken here directly, and next_combination makes the others.
     for (auto order = CandidateTrial::Order::any;; ++*last) {

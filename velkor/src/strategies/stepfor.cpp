@@ -205,6 +205,7 @@ void later_position(Stepwise& s, int p) {
   bool removals = true;
   s.failures = FitFailures{};
   for (int a = 0; a < s.n; ++a) {
+    s.run.check_stop();
     if (is_selected(s, a)) continue;
     std::fprintf(s.run.out, "\nAdded %i as %i-th", a, p);
     Judged model{s.design.data(), p, 0.0};
