@@ -94,6 +94,31 @@ bool CandidateTrial::engine_passes(const int* selected) {
   return true;
 }
 
+void CandidateTrial::raise_floor(const int* selected) {
+  const int m = data_.m;
+  const double* y = data_.y.data();
+  std::string quiet;  // messages of a fit that the part owning the combination prints
+  std::fill(c_.begin(), c_.end(), 0.0);
+  double r2 = 0.0;
+  if (from_products_) {
+    for (int z = 0; z < k_; ++z) columns_[z] = selected[z] - 1;
+    if (regresion_from_products(products_, data_.x.data(), y, columns_.data(), k_, c_.data(),
+                                errors_.data(), r2, quiet) == -1) {
+      return;
+    }
+  } else {
+    load(selected);
+    if (regresion(design_.data(), y, c_.data(), errors_.data(), m, k_ + 1, quiet) == -1) return;
+    r2 = corrcoef(design_.data(), y, c_.data(), m, k_ + 1, quiet);
+  }
+  if (!(r2 > best_r2_)) return;
+  if (test_.limit_correlation) {
+    load(selected);
+    if (!(incorrel(design_.data(), m, k_ + 1, quiet) < test_.max)) return;
+  }
+  best_r2_ = r2;
+}
+
 SearchResult CandidateTrial::finish() {
   const bool marked = watcher_ && failures_.failed() > FitFailures::kShown;
   if (marked) watcher_->failure_text_begins(FailureTextObserver::Text::summary);

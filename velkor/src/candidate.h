@@ -95,6 +95,11 @@ class CandidateTrial {
     return !ruled_out && engine_passes(selected);
   }
 
+  // Fits the candidate silently and, when it passes the report test, makes its r2 the best so
+  // far: nothing is printed, counted or told to the screen. For a floor from combinations that
+  // an earlier part of the same search tries; call it before the first passes().
+  void raise_floor(const int* selected);
+
   // Loads the candidate's X columns into the design matrix (after its genes were re-ordered).
   void load(const int* selected);
 

@@ -1,5 +1,6 @@
 #include "heavy_batch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -79,6 +80,23 @@ SearchResult refused() {
 
 }  // namespace
 
+std::vector<int> floor_sample(std::uint64_t before, int start, int n, int variables, int limit) {
+  std::vector<int> sample;
+  if (before == 0 || limit < 1) return sample;
+  const std::uint64_t count = std::min<std::uint64_t>(before, static_cast<std::uint64_t>(limit));
+  sample.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(variables));
+  for (std::uint64_t s = 0; s < count; ++s) {
+    // floor(s * before / count) without overflow (s and before % count stay below count).
+    const std::uint64_t rank = s * (before / count) + s * (before % count) / count;
+    const std::vector<int> combination = unrank_combination(rank, start, n, variables);
+    sample.insert(sample.end(), combination.begin(), combination.end());
+  }
+  return sample;
+}
+
+// Combinations fitted at most for a shard's floor: a few milliseconds on a large search.
+constexpr int kFloorSample = 2048;
+
 SearchResult heavy_batch(Run& run, const DataSet& data, int variables, double max, ShardRun* shard,
                          const ProgressTargets& progress) {
   const int n = data.n;
@@ -107,6 +125,23 @@ SearchResult heavy_batch(Run& run, const DataSet& data, int variables, double ma
     options.count = sidecar.range.end - sidecar.range.begin;
     if (options.count > 0) {
       options.first = unrank_combination(sidecar.range.begin, run.start_no, n, variables);
+      // Without a floor every shard would start from r2 0 and hand its first candidates to
+      // the engine. Why the floor changes nothing of the merged report: the floor is the r2,
+      // to the last bit, of a combination ranked before the shard's range that passes the
+      // report test, so the whole search, when it reaches the range, holds a best r2 of at
+      // least the floor. The blocks the shard prints from its floor are exactly its blocks
+      // from r2 0 whose r2 exceeds the floor (a combination above the floor beats the floor
+      // and the shard's earlier models exactly when it beats those models); the others have
+      // an r2 of at most the floor, which the merge's running maximum already holds, so the
+      // merge would drop them, and every block the merge keeps is still printed by its shard.
+      // The failed fits do not depend on the best r2: the screen hands every candidate whose
+      // fit may fail to the engine whatever the best r2, and the engine counts it and shows
+      // the first messages as before, so each shard's count, its shown messages and the
+      // merged count stay the same. The floor's own fits print and count nothing.
+      // At most a quarter as many fits as the shard's own, so a small shard pays little.
+      const int limit =
+          static_cast<int>(std::min<std::uint64_t>(kFloorSample, options.count / 4 + 1));
+      options.floor_sample = floor_sample(sidecar.range.begin, run.start_no, n, variables, limit);
     }
   }
   ProgressLine line(progress.terminal, progress.feed_fd,

@@ -27,6 +27,10 @@ struct ShardRun {
   ShardSidecar sidecar;
 };
 
+// Up to `limit` combinations of `variables` descriptor numbers from start ... n, spread evenly
+// over the ranks before `before` of the lexicographic order, one after the other.
+std::vector<int> floor_sample(std::uint64_t before, int start, int n, int variables, int limit);
+
 // Runs the search over the conditioned data from run.start_no, printing into run.out (the
 // report file). With a shard only its range of combinations is searched and `shard->sidecar`
 // is filled in. Returns as heavy does.

@@ -7,10 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "combination.h"
 #include "combination_rank.h"
+#include "heavy_batch.h"
+#include "strategies/heavy.h"
+#include "test_support.h"
 
 namespace velkor {
 namespace {
@@ -202,6 +206,100 @@ TEST(Sidecar, RefusesTextThatIsCutShortOrChanged) {
     EXPECT_NE(error.find(c.why), std::string::npos) << error;
     std::fclose(in);
   }
+}
+
+int count_of(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Each shard of a search starts from the floor of a sample of the combinations ranked before
+// its range. Its blocks are then those of the same shard started from r2 0 that lie above the
+// floor, and the merge's running maximum keeps of them what it kept before: the models of the
+// whole search, in order. Every failed fit is still met, counted and shown by its shard (the
+// table has a constant column and two equal ones, so many candidates fail), and the shards'
+// counts add up to the whole search's.
+TEST(ShardFloor, ChangesNeitherTheMergedModelsNorTheFailedFits) {
+  DataSet d = velkor_test::make_data(24, 13, 5);
+  for (int i = 0; i < d.m; ++i) {
+    d.x[static_cast<std::size_t>(i) * d.n + 4] = 2.5;
+    d.x[static_cast<std::size_t>(i) * d.n + 9] = d.x[static_cast<std::size_t>(i) * d.n + 2];
+  }
+  const int k = 3;
+  for (const double max : {0.8, 1.01}) {
+    SCOPED_TRACE(max);
+    SearchResult whole;
+    velkor_test::capture_run([&](velkor::Run& run) {
+      ExhaustiveOptions options;
+      options.test = ReportTest{true, max};
+      whole = exhaustive_search(run, d, k, options);
+    });
+    ASSERT_GT(whole.failed_fits, 10);
+    const std::uint64_t total = *binomial_count(d.n, k);
+    const int count = 7;
+    std::vector<ModelSummary> merged;
+    double best = 0.0;
+    long failed = 0;
+    bool some_floor_dropped_a_block = false;
+    for (int index = 1; index <= count; ++index) {
+      const RankRange range = shard_range(total, ShardPosition{index, count});
+      SearchResult from_zero;
+      SearchResult from_floor;
+      std::string text_from_zero;
+      std::string text_from_floor;
+      for (const bool floored : {false, true}) {
+        ExhaustiveOptions options;
+        options.test = ReportTest{true, max};
+        options.first = unrank_combination(range.begin, 1, d.n, k);
+        options.count = range.end - range.begin;
+        if (floored) options.floor_sample = floor_sample(range.begin, 1, d.n, k, 2048);
+        const std::string text = velkor_test::capture_run([&](velkor::Run& run) {
+          (floored ? from_floor : from_zero) = exhaustive_search(run, d, k, options);
+        });
+        (floored ? text_from_floor : text_from_zero) = text;
+      }
+      EXPECT_EQ(from_floor.failed_fits, from_zero.failed_fits) << index;
+      EXPECT_EQ(count_of(text_from_floor, "Can not inverse the matrix"),
+                count_of(text_from_zero, "Can not inverse the matrix"))
+          << index;
+      failed += from_floor.failed_fits;
+      // The floored shard's blocks are the tail of the shard's blocks from r2 0.
+      ASSERT_LE(from_floor.models.size(), from_zero.models.size());
+      const std::size_t dropped = from_zero.models.size() - from_floor.models.size();
+      some_floor_dropped_a_block = some_floor_dropped_a_block || dropped > 0;
+      for (std::size_t b = 0; b < from_floor.models.size(); ++b) {
+        EXPECT_EQ(from_floor.models[b].columns, from_zero.models[b + dropped].columns);
+        EXPECT_EQ(from_floor.models[b].r2, from_zero.models[b + dropped].r2);
+      }
+      for (const ModelSummary& model : from_floor.models) {
+        if (model.r2 > best) {
+          best = model.r2;
+          merged.push_back(model);
+        }
+      }
+    }
+    EXPECT_TRUE(some_floor_dropped_a_block);
+    EXPECT_EQ(failed, whole.failed_fits);
+    ASSERT_EQ(merged.size(), whole.models.size());
+    for (std::size_t b = 0; b < merged.size(); ++b) {
+      EXPECT_EQ(merged[b].columns, whole.models[b].columns);
+      EXPECT_EQ(merged[b].r2, whole.models[b].r2);
+    }
+  }
+}
+
+// The sample is spread over the ranks before the range, rising, and never reaches the range.
+TEST(ShardFloor, SampleIsSpreadOverTheRanksBefore) {
+  EXPECT_TRUE(floor_sample(0, 1, 10, 3, 100).empty());
+  const std::vector<int> all = floor_sample(5, 1, 10, 3, 100);
+  EXPECT_EQ(all, (std::vector<int>{1, 2, 3, 1, 2, 4, 1, 2, 5, 1, 2, 6, 1, 2, 7}));
+  const std::vector<int> some = floor_sample(100, 1, 10, 3, 4);
+  ASSERT_EQ(some.size(), 12u);
+  EXPECT_EQ(std::vector<int>(some.begin(), some.begin() + 3), unrank_combination(0, 1, 10, 3));
+  EXPECT_EQ(std::vector<int>(some.begin() + 9, some.end()), unrank_combination(75, 1, 10, 3));
 }
 
 }  // namespace

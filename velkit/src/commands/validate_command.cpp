@@ -119,6 +119,20 @@ RerunProgress terminal_progress() {
   };
 }
 
+// The SMILES of the compounds in the result's order (training rows, then test rows), when the
+// compound list holds them; empty otherwise.
+std::vector<std::string> compound_smiles(const ValidationResult& result, const CompoundIds* ids) {
+  if (ids == nullptr || (ids->training_smiles.empty() && ids->test_smiles.empty())) return {};
+  std::vector<std::string> smiles;
+  std::size_t training = 0, test = 0;
+  for (const CompoundResult& compound : result.compounds) {
+    const std::vector<std::string>& from = compound.test ? ids->test_smiles : ids->training_smiles;
+    const std::size_t row = compound.test ? test++ : training++;
+    smiles.push_back(row < from.size() ? from[row] : std::string());
+  }
+  return smiles;
+}
+
 int run_validate(const ValidateOptions& options) {
   std::string ids_path = options.ids;
   if (ids_path.empty() && std::filesystem::exists(compound_ids_path_for(options.train)))
@@ -177,6 +191,7 @@ int run_validate(const ValidateOptions& options) {
   plots.williams = std::move(williams.svg);
   plots.williams_unlabelled = std::move(williams.unlabelled);
   if (result.randomisation) plots.y_randomisation = y_randomisation_svg(result);
+  plots.smiles = compound_smiles(result, ids ? &*ids : nullptr);
   // The folder's files go into place together, and a Y-randomisation plot of an earlier run
   // does not stay beside the files of a run without one.
   std::vector<OutputText> outputs = {

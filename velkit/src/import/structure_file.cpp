@@ -86,8 +86,11 @@ bool smiles_like(std::string_view text) {
       i = close + 1;
     } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '%') {
       if (!atom) return false;  // a ring closure follows an atom
+      if (c == '%' &&
+          (i + 2 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i + 1])) ||
+           !std::isdigit(static_cast<unsigned char>(text[i + 2]))))
+        return false;
       i += c == '%' ? 3 : 1;
-      if (i > text.size()) return false;
     } else if (c == '(') {
       if (!atom) return false;
       ++depth;

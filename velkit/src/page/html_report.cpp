@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "page/svg_writer.h"
+#include "structures/structure_drawing.h"
 
 namespace velkit {
 
@@ -30,7 +31,23 @@ figcaption { font-size: 0.85em; color: #555; max-width: 520px; }
 td.note { color: #555; font-size: 0.9em; max-width: 22em; white-space: normal; }
 .unlabelled { font-size: 0.85em; color: #555; max-width: 520px; margin: 0.3em 0 0 0; }
 .stats { display: flex; flex-wrap: wrap; gap: 2em; align-items: flex-start; }
+td.structure { padding: 0.1em 0.4em; text-align: center; }
+td.structure svg { width: 120px; height: 90px; display: block; }
+td.structure code, .gallery code { font-size: 0.8em; overflow-wrap: anywhere; color: #8a1c1c; }
+.gallery { display: flex; flex-wrap: wrap; gap: 1em; }
+.gallery figure { margin: 0; border: 1px solid #ddd; padding: 0.4em; width: 280px; }
+.gallery svg { width: 280px; height: 210px; display: block; }
 )";
+
+constexpr int kSmallWidth = 120, kSmallHeight = 90;
+constexpr int kLargeWidth = 280, kLargeHeight = 210;
+
+// The structure drawn, or its SMILES as text when RDKit cannot read it.
+std::string drawing(const std::string& smiles, int width, int height) {
+  if (smiles.empty()) return "";
+  if (const std::optional<std::string> svg = structure_svg(smiles, width, height)) return *svg;
+  return "<code title=\"RDKit cannot read this SMILES\">" + xml_escape(smiles) + "</code>";
+}
 
 // A figure for the page: as in the summary, with a minus sign rather than a hyphen.
 std::string shown(double value, int decimals = 4, bool significant = false) {
@@ -174,24 +191,51 @@ std::string plots_section(const PagePlots& plots) {
   return html + "</div>\n";
 }
 
-std::string compound_section(const ValidationResult& result) {
+// The response outliers and the compounds outside the domain, drawn large.
+std::string gallery_section(const ValidationResult& result,
+                            const std::vector<std::string>& smiles) {
+  std::string html = "<h2 id=\"gallery\">Outliers and compounds outside the domain</h2>\n";
+  std::string figures;
+  for (std::size_t i = 0; i < result.compounds.size(); ++i) {
+    const CompoundResult& compound = result.compounds[i];
+    const std::string flags = compound_flags(compound);
+    if (flags.empty()) continue;
+    figures += "<figure>" + drawing(smiles[i], kLargeWidth, kLargeHeight) + "<figcaption>" +
+               xml_escape(compound.id) + " (" + (compound.test ? "test" : "training") +
+               "): " + xml_escape(flags) + "; observed " + shown(compound.observed) +
+               ", predicted " + shown(compound.predicted) + ", leverage " +
+               shown(compound.domain.leverage) + "</figcaption></figure>\n";
+  }
+  if (figures.empty())
+    return html + "<p>No compound is a response outlier or outside the domain.</p>\n";
+  return html + "<div class=\"gallery\">\n" + figures + "</div>\n";
+}
+
+std::string compound_section(const ValidationResult& result,
+                             const std::vector<std::string>& smiles) {
+  const bool structures = !smiles.empty();
   std::string html =
-      "<h2>Compounds</h2>\n<table>\n<tr><th class=\"text\">id</th><th class=\"text\">set</th><th>observed</th>"
+      std::string("<h2>Compounds</h2>\n<table>\n<tr><th class=\"text\">id</th>") +
+      (structures ? "<th>structure</th>" : "") +
+      "<th class=\"text\">set</th><th>observed</th>"
       "<th>predicted</th><th>residual</th><th>standardised residual</th><th>leverage</th><th class=\"text\">flags</th>"
       "</tr>\n";
   // Flagged compounds first, each part in the order of the sets.
-  std::vector<const CompoundResult*> order;
-  for (const CompoundResult& compound : result.compounds) order.push_back(&compound);
-  std::stable_partition(order.begin(), order.end(), [](const CompoundResult* compound) {
-    return !compound_flags(*compound).empty();
+  std::vector<std::size_t> order(result.compounds.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_partition(order.begin(), order.end(), [&result](std::size_t i) {
+    return !compound_flags(result.compounds[i]).empty();
   });
-  for (const CompoundResult* listed : order) {
-    const CompoundResult& compound = *listed;
+  for (std::size_t i : order) {
+    const CompoundResult& compound = result.compounds[i];
     const std::string flags = compound_flags(compound);
     html += flags.empty() ? "<tr>" : "<tr class=\"flagged\">";
-    html += cell(compound.id, true) + cell(compound.test ? "test" : "training", true) +
-            cell(shown(compound.observed)) + cell(shown(compound.predicted)) +
-            cell(shown(compound.residual)) + cell(shown(compound.domain.standardised_residual, 3)) +
+    html += cell(compound.id, true);
+    if (structures)
+      html += "<td class=\"structure\">" + drawing(smiles[i], kSmallWidth, kSmallHeight) + "</td>";
+    html += cell(compound.test ? "test" : "training", true) + cell(shown(compound.observed)) +
+            cell(shown(compound.predicted)) + cell(shown(compound.residual)) +
+            cell(shown(compound.domain.standardised_residual, 3)) +
             cell(shown(compound.domain.leverage, 4)) + cell(flags, true) + "</tr>\n";
   }
   return html + "</table>\n";
@@ -237,7 +281,8 @@ std::string html_report(const ValidationResult& result, const ValidationContext&
   html += "<br>made " + xml_escape(context.generated) + " by velkit " + xml_escape(context.version);
   html += "</p>\n" + warnings(result);
   html += model_section(result, context) + statistics_section(result) + plots_section(plots) +
-          compound_section(result);
+          compound_section(result, plots.smiles);
+  if (!plots.smiles.empty()) html += gallery_section(result, plots.smiles);
   return html + "</body>\n</html>\n";
 }
 

@@ -14,6 +14,9 @@ struct PagePlots {
   std::string observed_vs_predicted;  // SVG documents
   std::string williams;
   std::string y_randomisation;  // empty without Y-randomisation
+  // The SMILES of each compound in the order of ValidationResult::compounds, "" where none is
+  // known; empty when the compound list holds no structures. The page then draws them.
+  std::vector<std::string> smiles;
   // The flagged compounds each plot had no room to label, named under it.
   std::vector<std::string> observed_vs_predicted_unlabelled;
   std::vector<std::string> williams_unlabelled;

@@ -239,8 +239,10 @@ class LabelPlacer {
     std::optional<Placement> best;
     double best_cost = std::numeric_limits<double>::infinity();
     for (int ring = 0; ring < 2; ++ring) {
+      // Beside, above or below at d from the centre, diagonally at c across and down: either
+      // way clear of the point's own marker by more than the labels' padding.
       const double d = half + 4 + 18 * ring;
-      const double c = 0.75 * d;
+      const double c = half + 3 + 13 * ring;
       const double lefts[] = {x + d, x - d - width, x - width / 2, x - width / 2,
                               x + c, x - c - width, x + c,         x - c - width};
       const double tops[] = {y - height / 2, y - height / 2, y - d - height, y + d,

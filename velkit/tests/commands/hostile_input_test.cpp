@@ -60,8 +60,9 @@ ProgramResult run_in(const fs::path& dir, const std::string& line) {
 }
 
 // The table imported as t.txt with a batch block for `strategy`, and velkor's report t.vkr.
-void import_and_fit(const fs::path& dir, const std::string& strategy = "f") {
-  write(dir, "t.csv", kTable);
+void import_and_fit(const fs::path& dir, const std::string& strategy = "f",
+                    const char* table = kTable) {
+  write(dir, "t.csv", table);
   const ProgramResult imported =
       run_in(dir, "velkit import t.csv -o t.txt --activity y --strategy " + strategy +
                       " --size 2 --max 0.99");
@@ -70,9 +71,24 @@ void import_and_fit(const fs::path& dir, const std::string& strategy = "f") {
   ASSERT_EQ(fitted.status, 0) << fitted.output;
 }
 
+// The table with its descriptors in the order b, c, a: the best model of two descriptors, (c, a),
+// is the last combination, so the second shard, which starts from the best r2 of the
+// combinations before its own, still reports a block.
+const char* const kShardTable =
+    "name,y,b,c,a\n"
+    "m1,1.1,3,7.5,0.5\n"
+    "m2,2.3,1,6.25,1.5\n"
+    "m3,2.9,4,5,2.25\n"
+    "m4,4.2,1.5,4.75,3\n"
+    "m5,4.8,5,3,4.5\n"
+    "m6,6.1,2,2.5,5\n"
+    "m7,6.8,6,2,6.5\n"
+    "m8,8.2,2.5,1.25,7\n"
+    "m9,8.9,7,0.5,8.5\n";
+
 // Shards 1/2 and 2/2 of the heavy search of the table, s1.vkr and s2.vkr with their sidecars.
 void two_shards(const fs::path& dir) {
-  import_and_fit(dir, "h");
+  import_and_fit(dir, "h", kShardTable);
   for (int i = 1; i <= 2; ++i) {
     const ProgramResult shard =
         run_in(dir, "VELKOR_SHARD=" + std::to_string(i) + "/2 velkor -f t.txt s" +

@@ -18,6 +18,8 @@ TEST(SmilesLike, StructuresButNotNamesOrNumbers) {
       {"C[C@H](N)C(=O)O", true},
       {"F/C=C/F", true},
       {"C%12CC%12", true},
+      {"C%1", false},
+      {"C%ab", false},
       {"phenol", false},
       {"aspirin", false},
       {"CHEMBL1519207", false},

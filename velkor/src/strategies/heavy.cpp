@@ -86,6 +86,10 @@ SearchResult exhaustive_search(Run& run, const DataSet& data, int variables,
   CandidateTrial trial(run, data, variables, options.test, combinations);
   if (!trial.ready()) return trial.result();
   trial.watch(observer);
+  const std::size_t k = static_cast<std::size_t>(variables);
+  for (std::size_t at = 0; at + k <= options.floor_sample.size(); at += k) {
+    trial.raise_floor(&options.floor_sample[at]);
+  }
   std::vector<int> descriptors;
   std::vector<int> selected;
   try {

@@ -50,6 +50,10 @@ struct ExhaustiveOptions {
   // of the whole search from start. Empty: the whole search.
   std::vector<int> first;
   std::uint64_t count = UINT64_MAX;
+  // Combinations of the whole search ranked before `first` (k descriptor numbers each, one
+  // after the other): the best of them that passes the report test is the part's floor, the
+  // best r2 it starts from (see floor_sample in heavy_batch.h).
+  std::vector<int> floor_sample;
   SearchObserver* observer = nullptr;
 };
 
