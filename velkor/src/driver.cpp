@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -207,8 +209,26 @@ struct BatchEnvironment {
   ProgressTargets progress;
 };
 
+// True when the descriptor is open for writing and is none of the run's own files: progress
+// lines written into the data set or the report would corrupt it.
+bool usable_progress_fd(int fd, const std::string& data_file, const std::string& report_file) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY) return false;
+  struct stat feed {};
+  if (fstat(fd, &feed) != 0) return false;
+  for (const std::string& name : {data_file, report_file}) {
+    struct stat file {};
+    if (!name.empty() && stat(name.c_str(), &file) == 0 && file.st_dev == feed.st_dev &&
+        file.st_ino == feed.st_ino) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Reads the environment; false after a message when it asks for something unusable.
-bool read_batch_environment(Mode mode, BatchEnvironment& env) {
+bool read_batch_environment(Mode mode, const std::string& data_file, const std::string& report_file,
+                            BatchEnvironment& env) {
   if (const char* text = std::getenv("VELKOR_SHARD")) {
     const std::optional<ShardPosition> position = parse_shard_position(text);
     if (!position) {
@@ -227,6 +247,15 @@ bool read_batch_environment(Mode mode, BatchEnvironment& env) {
     const long fd = std::strtol(text, &end, 10);
     if (*text == '\0' || *end != '\0' || fd < 3 || fd > 1000000) {
       std::printf("VELKOR_PROGRESS_FD must name an open descriptor above 2, not '%s'.\n", text);
+      return false;
+    }
+    // Checked now, before the report opens: a descriptor that is not open yet could become the
+    // report's own.
+    if (!usable_progress_fd(static_cast<int>(fd), data_file, report_file)) {
+      std::printf(
+          "VELKOR_PROGRESS_FD must name a descriptor open for writing that is not the data set "
+          "or the report, not '%s'.\n",
+          text);
       return false;
     }
     env.progress.feed_fd = static_cast<int>(fd);
@@ -334,7 +363,7 @@ int run_velkor(int argc, char** argv) {
     report_file = argc > 3 ? argv[3] : derived_report_name(data_file);
   }
   BatchEnvironment env;
-  if (!read_batch_environment(mode, env)) return kUsage;
+  if (!read_batch_environment(mode, data_file, report_file, env)) return kUsage;
   Console console;
   Run run(stdout, console, mode);
   // The questions a strategy asks in a batch run go into the report; whoever types the answers

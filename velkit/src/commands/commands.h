@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,34 @@ inline int command_failure(const char* command, const std::string& message, int 
   return status;
 }
 
+// A whole number from `least` to `most`; its message shows the bounds as people write them
+// (CLI11's PositiveNumber shows the largest double in full).
+inline CLI::Range count_range(int least, int most = 1000000000) { return CLI::Range(least, most); }
+
+// A number from 0 to 1; "nan" and other text are refused.
+inline CLI::Validator fraction_range() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= 1.0))
+          return "'" + text + "' is not a number from 0 to 1";
+        return {};
+      },
+      "from 0 to 1");
+}
+
 // velkit import: a calculator's descriptor table into a velkor data set, with a train/test split.
 void add_import_command(CLI::App& app, int& exit_status);
 
 // velkit validate: external validation, applicability domain, Y-randomisation, plots and a page.
 void add_validate_command(CLI::App& app, int& exit_status);
+
+// velkit model: the model file of a velkor model, for velkit predict.
+void add_model_command(CLI::App& app, int& exit_status);
+
+// velkit predict: a model file applied to new compounds, with their applicability domain.
+void add_predict_command(CLI::App& app, int& exit_status);
 
 // velkit merge: the shard reports of a heavy search into the report of the whole run.
 void add_merge_command(CLI::App& app, int& exit_status);

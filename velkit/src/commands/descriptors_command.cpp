@@ -223,7 +223,7 @@ void add_descriptors_command(CLI::App& app, int& exit_status) {
       "compute on the structures as written (default: keep the largest fragment, neutralise)");
   CLI::Option* jobs =
       command->add_option("--jobs", structures->jobs, "threads (default: every core)")
-          ->check(CLI::PositiveNumber);
+          ->check(count_range(1));
   CLI::Option* activities_id = command->add_option(
       "--activities-id", structures->activities_id,
       "with --smiles or --sdf: the id column of --activities (default its first)");
@@ -233,7 +233,7 @@ void add_descriptors_command(CLI::App& app, int& exit_status) {
       "repeat for further atoms");
   CLI::Option* atom =
       command->add_option("--atom", options->atoms, "the atom by its number instead; repeatable")
-          ->check(CLI::PositiveNumber);
+          ->check(count_range(1));
   pattern->excludes(atom);
   command->add_option(
       "--label", options->labels,
@@ -283,7 +283,7 @@ void add_descriptors_command(CLI::App& app, int& exit_status) {
       ->needs(strategy);
   command->add_option("--start", options->block.start_no, "first descriptor of the heavy algorithm")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber)
+      ->check(count_range(1))
       ->needs(strategy);
   command->callback([=, &exit_status] {
     if (smiles->count() > 0 || sdf->count() > 0) {

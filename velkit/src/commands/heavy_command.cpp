@@ -43,6 +43,7 @@ struct HeavyOptions {
 // core), and there is one shard a job on searches too small for more.
 constexpr int kShardsPerJob = 4;
 constexpr std::uint64_t kShardCombinations = 25'000'000;
+constexpr int kMostShardsPerJob = 256;
 
 int default_shards(int jobs, std::uint64_t combinations) {
   const std::uint64_t most = static_cast<std::uint64_t>(kShardsPerJob) * jobs;
@@ -51,20 +52,63 @@ int default_shards(int jobs, std::uint64_t combinations) {
   return wanted > static_cast<std::uint64_t>(jobs) ? static_cast<int>(wanted) : jobs;
 }
 
-// The combinations the search can have at most, C(descriptors - start + 1, k) from the data
-// set's parameter block (removing descriptors only makes them fewer); 0 when unknown.
-std::uint64_t combinations_at_most(const std::string& data_file) {
+// The data set's parameter block, read as velkor -f reads it; nothing after a message when it
+// cannot be read or asks for another algorithm, so that the run says so once and starts no
+// shard.
+std::optional<velkor::Parameters> heavy_parameters(const std::string& data_file) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> data(std::fopen(data_file.c_str(), "r"),
                                                        std::fclose);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> echo(std::fopen("/dev/null", "w"), std::fclose);
-  if (!data || !echo) return 0;
+  char* echoed = nullptr;
+  std::size_t echoed_size = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> echo(open_memstream(&echoed, &echoed_size),
+                                                       std::fclose);
+  if (!data || !echo) {
+    command_failure("heavy", "can not read the data set file '" + data_file + "'.");
+    return std::nullopt;
+  }
   velkor::Scanner in(data.get());
   in.skip_byte_order_mark();
   velkor::Parameters params;
-  if (!velkor::read_parameter_block(in, data_file.c_str(), echo.get(), params)) return 0;
-  const std::optional<std::uint64_t> count =
-      velkor::binomial_count(params.no_descriptors - params.start_no + 1, params.use);
-  return count.value_or(0);
+  const bool read = velkor::read_parameter_block(in, data_file.c_str(), echo.get(), params);
+  echo.reset();
+  std::string said(echoed ? echoed : "", echoed_size);
+  std::free(echoed);
+  if (!read) {
+    // velkor's message is the last line it wrote.
+    while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+    command_failure("heavy", "the data set file '" + data_file +
+                                 "' has no parameter block velkor -f can use: " +
+                                 said.substr(said.find_last_of('\n') + 1));
+    return std::nullopt;
+  }
+  if (params.algorithm != 'h') {
+    command_failure("heavy", std::string("the data set file '") + data_file +
+                                 "' asks for the algorithm '" + params.algorithm +
+                                 "'; velkit heavy runs only the heavy algorithm ('h').");
+    return std::nullopt;
+  }
+  return params;
+}
+
+// The shards to run: as asked, or the default split; never more than the combinations (the
+// rest would be empty) nor kMostShardsPerJob a job (more would spend their time starting and
+// fill the folder with files). A request that is lowered is said on standard error.
+int shard_count(int asked, int jobs, std::uint64_t combinations) {
+  int count = asked > 0 ? asked : default_shards(jobs, combinations);
+  std::string why;
+  if (combinations > 0 && combinations < static_cast<std::uint64_t>(count)) {
+    count = static_cast<int>(combinations);
+    why = "the search has only " + std::to_string(combinations) + " combinations";
+  }
+  if (count / jobs >= kMostShardsPerJob) {
+    count = kMostShardsPerJob * jobs;
+    why = "at most " + std::to_string(kMostShardsPerJob) + " shards run for each of the " +
+          std::to_string(jobs) + " jobs";
+  }
+  if (asked > count)
+    std::fprintf(stderr, "velkit heavy: %d shards asked for, %d run: %s.\n", asked, count,
+                 why.c_str());
+  return count;
 }
 
 // One line on the terminal: the shards running and done, the combinations behind them all, the
@@ -146,12 +190,14 @@ int run_heavy(HeavyOptions options) {
   plan.velkor = options.velkor.empty() ? velkor_beside_self() : options.velkor;
   plan.data_file = options.data_file;
   plan.at_once = options.jobs > 0 ? options.jobs : usable_cores();
-  const std::uint64_t combinations = combinations_at_most(options.data_file);
-  plan.count = options.shards > 0 ? options.shards : default_shards(plan.at_once, combinations);
-  // Never more shards than combinations: the rest would be empty.
-  if (combinations > 0 && combinations < static_cast<std::uint64_t>(plan.count)) {
-    plan.count = static_cast<int>(combinations);
-  }
+  const std::optional<velkor::Parameters> params = heavy_parameters(options.data_file);
+  if (!params) return 1;
+  // The combinations the search can have at most, C(descriptors - start + 1, k) (removing
+  // descriptors only makes them fewer); 0 when too many to count.
+  const std::uint64_t combinations =
+      velkor::binomial_count(params->no_descriptors - params->start_no + 1, params->use)
+          .value_or(0);
+  plan.count = shard_count(options.shards, plan.at_once, combinations);
   plan.folder = make_shard_folder(options.report_file);
   if (plan.folder.empty()) return 1;
   std::vector<ShardJob> jobs(static_cast<std::size_t>(plan.count));

@@ -65,7 +65,7 @@ void add_cleaning_options(CLI::App& command, ImportArguments& arguments) {
       .add_option("--max-missing", arguments.options.max_missing,
                   "drop descriptors missing in more than this fraction of compounds, then "
                   "compounds with a missing value")
-      ->check(CLI::Range(0.0, 1.0))
+      ->check(fraction_range())
       ->excludes(missing);
   command
       .add_option("--min-minority", arguments.options.min_minority,
@@ -83,8 +83,8 @@ void add_block_options(CLI::App& command, ImportArguments& arguments) {
           .add_option("--strategy", arguments.strategy,
                       "write velkor's batch parameter block for this strategy (f b s c h n r g)")
           ->check(CLI::IsMember({"f", "b", "s", "c", "h", "n", "r", "g"}));
-  CLI::Option* size = command.add_option("--size", block.use, "descriptors in the model")
-                          ->check(CLI::PositiveNumber);
+  CLI::Option* size =
+      command.add_option("--size", block.use, "descriptors in the model")->check(count_range(1));
   strategy->needs(size);
   size->needs(strategy);
   command.add_option("--max", block.max, "highest inter-correlation in a model")
@@ -97,14 +97,14 @@ void add_block_options(CLI::App& command, ImportArguments& arguments) {
       ->needs(strategy);
   command.add_option("--start", block.start_no, "first descriptor of the heavy search")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber)
+      ->check(count_range(1))
       ->needs(strategy);
 }
 
 void add_split_options(CLI::App& command, ImportArguments& arguments) {
   CLI::Option* fraction =
       command.add_option("--test-fraction", arguments.test_fraction, "fraction of test compounds")
-          ->check(CLI::Range(0.0, 1.0));
+          ->check(fraction_range());
   CLI::Option* ids =
       command.add_option("--test-ids", arguments.test_ids, "file of test compound ids, one a line")
           ->excludes(fraction);

@@ -13,6 +13,7 @@
 #include "common/output_file.h"
 #include "page/html_report.h"
 #include "page/validation_plots.h"
+#include "predict/model_file.h"
 #include "validate/model_validation.h"
 #include "validate/validation_outputs.h"
 
@@ -142,6 +143,12 @@ int run_validate(const ValidateOptions& options) {
   check_files(options, ids_path, dir);
   const VelkorReport report = read_velkor_report_file(options.report);
   const DataSet train = read_data_set_file(options.train);
+  if (static_cast<std::size_t>(options.folds) > train.compound_count())
+    throw RunFailure("--folds " + std::to_string(options.folds) + " is more than the " +
+                     std::to_string(train.compound_count()) + " training compounds: give at most " +
+                     std::to_string(train.compound_count()) +
+                     " (as many folds as compounds is leave-one-out, which the summary reports as "
+                     "Q2 leave-one-out)");
   std::optional<DataSet> test;
   if (!options.test.empty()) test = read_data_set_file(options.test);
   std::optional<CompoundIds> ids;
@@ -204,6 +211,11 @@ int run_validate(const ValidateOptions& options) {
   if (result.randomisation)
     outputs.push_back({(dir / "y_randomisation.svg").string(), plots.y_randomisation});
   outputs.push_back({(dir / "report.html").string(), html_report(result, context, plots)});
+  const PredictionModel model = model_from_validation(
+      result, train, options.activity, provenance_now(options.report, options.train));
+  outputs.push_back(
+      {(dir / "model.json").string(),
+       model_json(model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"});
   if (std::string problem = write_whole_files(outputs); !problem.empty()) throw RunFailure(problem);
   if (!result.randomisation) {
     std::error_code ignored;
@@ -212,7 +224,7 @@ int run_validate(const ValidateOptions& options) {
 
   print_summary(stdout, result, context);
   std::printf(
-      "\nWritten in %s: compounds.tsv, summary.json, observed_vs_predicted.svg, williams.svg, %sreport.html\n",
+      "\nWritten in %s: compounds.tsv, summary.json, observed_vs_predicted.svg, williams.svg, %sreport.html, model.json\n",
       dir.string().c_str(), result.randomisation ? "y_randomisation.svg, " : "");
   std::printf("%s\n", (dir / "report.html").string().c_str());
   return 0;
@@ -249,23 +261,23 @@ void add_validate_command(CLI::App& app, int& exit_status) {
   command
       ->add_option("--model", options->model,
                    "the N-th model block of the report (default: the last)")
-      ->check(CLI::PositiveNumber);
+      ->check(count_range(1));
   command->add_option("--out", options->out,
                       "folder for the files (default: REPORT-stem.validation beside REPORT)");
   command
       ->add_option("--y-randomise", options->y_runs,
                    "Y-randomisation reruns of the report's strategy (default 0)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(count_range(0));
   command->add_option("--seed", options->seed,
                       "seed of the cross-validation folds and the Y-randomisation (default 1)");
   command
       ->add_option("--folds", options->folds,
                    "folds of the leave-many-out cross-validation (default 5)")
-      ->check(CLI::Range(2, 1000000));
+      ->check(count_range(2));
   command
       ->add_option("--repeats", options->repeats,
                    "repeats of the leave-many-out cross-validation (default 20)")
-      ->check(CLI::PositiveNumber);
+      ->check(count_range(1));
   command->add_option("--activity", options->activity,
                       "name of the activity in the equation and the plots");
   command->add_option("--units", options->units, "units of the activity, for the plots' axes");

@@ -23,15 +23,6 @@ std::string header_list(const Table& table) {
   return list;
 }
 
-bool usual_id_header(const std::string& header) {
-  static const char* const names[] = {
-      "name",     "names",       "id",     "smiles",        "molecule", "mol",    "title",
-      "compound", "compound_id", "mol_id", "molecule_name", "cas",      "cas_rn", "inchikey"};
-  const std::string lower = lower_case(header);
-  return std::any_of(std::begin(names), std::end(names),
-                     [&lower](const char* name) { return lower == name; });
-}
-
 bool all_numbers(const Table& table, std::size_t column) {
   for (std::size_t i = 0; i < table.row_count(); ++i) {
     const std::string_view cell = table.cell(i, column);
@@ -53,6 +44,15 @@ bool pandas_index(const Table& table) {
 }
 
 }  // namespace
+
+bool usual_id_header(const std::string& header) {
+  static const char* const names[] = {
+      "name",     "names",       "id",     "smiles",        "molecule", "mol",    "title",
+      "compound", "compound_id", "mol_id", "molecule_name", "cas",      "cas_rn", "inchikey"};
+  const std::string lower = lower_case(header);
+  return std::any_of(std::begin(names), std::end(names),
+                     [&lower](const char* name) { return lower == name; });
+}
 
 bool counts_rows(const Table& table, std::size_t column) {
   if (table.row_count() == 0) return false;

@@ -11,6 +11,10 @@
 
 namespace velkit {
 
+// True for the usual headers of a compound id column: name, ID, SMILES, Molecule, CAS, ... (any
+// case).
+bool usual_id_header(const std::string& header);
+
 // The 0-based column that `choice` names: a header name (exactly as written, else ignoring case)
 // or, when no header has that name, a 1-based column number. A message in `error` otherwise.
 std::optional<std::size_t> find_column(const Table& table, const std::string& choice,

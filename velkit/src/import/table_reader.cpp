@@ -29,18 +29,10 @@ char detect_separator(std::string_view header_line) {
 
 namespace {
 
-// What libcsv's callbacks fill while the table is parsed.
-struct ParseState {
-  Table* table = nullptr;
-  const std::string* source = nullptr;
-  bool in_header = true;
-  std::size_t line = 1;            // the physical line being fed to the parser
-  std::size_t row_start_line = 1;  // the line the current row started on
-  bool awaiting_row = true;        // the last row has ended; the next line holding text starts one
-  std::size_t fields_in_row = 0;
-  std::string_view line_text;  // the physical line being fed to the parser
-  std::string error;
-};
+std::string separator_name(char separator) {
+  if (separator == '\t') return "tab";
+  return std::string("\"") + separator + "\"";
+}
 
 // Whether a line holds a digit, a comma and a digit: a decimal comma, in a comma-separated table
 // the likely cause of a row with more fields than the header.
@@ -52,119 +44,229 @@ bool decimal_comma_in(std::string_view line) {
   return false;
 }
 
-std::string separator_name(char separator) {
-  if (separator == '\t') return "tab";
-  return std::string("\"") + separator + "\"";
-}
-
-void on_field(void* text, std::size_t length, void* data) {
-  auto& state = *static_cast<ParseState*>(data);
-  if (!state.error.empty()) return;
-  Table& table = *state.table;
-  const std::string_view field(length ? static_cast<const char*>(text) : "", length);
-  if (state.in_header) {
-    table.header.emplace_back(field);
-  } else if (state.fields_in_row < table.column_count()) {
-    if (table.cell_text.size() + length + 1 > std::numeric_limits<std::uint32_t>::max()) {
-      state.error = *state.source + ": the table holds more than 4 GB of cell text";
-      return;
-    }
-    table.cell_text.append(field);
-    table.cell_text.push_back('\0');
-    table.cell_starts.push_back(static_cast<std::uint32_t>(table.cell_text.size()));
-  }
-  ++state.fields_in_row;
-}
-
-void on_row_end(int, void* data) {
-  auto& state = *static_cast<ParseState*>(data);
-  if (!state.error.empty()) return;
-  Table& table = *state.table;
-  if (state.in_header) {
-    state.in_header = false;
-  } else if (state.fields_in_row != table.column_count()) {
-    state.error = *state.source + ", line " + std::to_string(state.row_start_line) + ": " +
-                  std::to_string(state.fields_in_row) + " fields, but the header has " +
-                  std::to_string(table.column_count()) + " (separator " +
-                  separator_name(table.separator) + ")";
-    if (table.separator == ',' && state.fields_in_row > table.column_count() &&
-        decimal_comma_in(state.line_text))
-      state.error +=
-          "; decimal commas split the fields of a comma-separated table: save it with "
-          "semicolons between the fields and give --sep ';', or write decimal points";
-    return;
-  } else {
-    table.row_lines.push_back(state.row_start_line);
-  }
-  state.fields_in_row = 0;
-  state.awaiting_row = true;
-}
-
 int space_but_not_tab(unsigned char c) { return c == ' '; }
 
-std::string_view first_line(std::string_view content) {
-  return content.substr(0, content.find_first_of("\r\n"));
-}
-
-// The end of the physical line that starts at `from`: after its LF, CR LF or lone CR.
-std::size_t line_end(std::string_view content, std::size_t from) {
-  const std::size_t end = content.find_first_of("\r\n", from);
-  if (end == std::string_view::npos) return content.size();
-  if (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n') return end + 2;
-  return end + 1;
-}
+constexpr std::size_t kReadBlock = 1 << 20;
 
 }  // namespace
+
+struct TableRowReader::State {
+  // Where the lines come from: `text` is the content in memory, or the part of the stream read
+  // and not yet consumed (held in `storage`).
+  std::istream* in = nullptr;
+  std::string storage;
+  std::string_view text;
+  std::size_t at = 0;       // the start of the next physical line in `text`
+  std::size_t scanned = 0;  // `text` from `at` to here holds no line end
+  bool stream_ended = false;
+
+  std::string source;
+  char separator = 0;
+  csv_parser parser{};
+  bool parser_ready = false;
+  bool finished = false;
+
+  std::vector<std::string> header;
+  bool in_header = true;
+  std::size_t line = 0;            // the physical line last fed to the parser
+  std::size_t row_start_line = 1;  // the line the current row started on
+  bool awaiting_row = true;        // the last row has ended; the next line holding text starts one
+  std::string_view line_text;      // the physical line being fed to the parser
+  std::string row_text;            // the fields of the row being read, back to back
+  std::vector<std::size_t> row_ends;
+  bool row_ready = false;
+  std::size_t ready_line = 0;
+  std::string error;
+
+  ~State() {
+    if (parser_ready) csv_free(&parser);
+  }
+
+  bool more_text() {
+    if (in == nullptr || stream_ended) return false;
+    storage.erase(0, at);
+    scanned -= at;
+    at = 0;
+    const std::size_t old = storage.size();
+    storage.resize(old + kReadBlock);
+    in->read(storage.data() + old, static_cast<std::streamsize>(kReadBlock));
+    const auto got = static_cast<std::size_t>(in->gcount());
+    storage.resize(old + got);
+    if (got == 0) stream_ended = true;
+    text = storage;
+    return got > 0;
+  }
+
+  // The next physical line with its LF, CR LF or lone CR; false after the last.
+  bool next_line(std::string_view& out) {
+    for (;;) {
+      const std::size_t end = text.find_first_of("\r\n", scanned);
+      if (end != std::string_view::npos) {
+        // A CR at the end of what was read may be the first half of a CR LF.
+        if (text[end] == '\r' && end + 1 == text.size() && more_text()) continue;
+        std::size_t to = end + 1;
+        if (text[end] == '\r' && to < text.size() && text[to] == '\n') ++to;
+        out = text.substr(at, to - at);
+        at = scanned = to;
+        return true;
+      }
+      scanned = text.size();
+      if (more_text()) continue;
+      if (at == text.size()) return false;
+      out = text.substr(at);
+      at = scanned = text.size();
+      return true;
+    }
+  }
+
+  static void on_field(void* field, std::size_t length, void* data) {
+    auto& state = *static_cast<State*>(data);
+    if (!state.error.empty()) return;
+    if (length) state.row_text.append(static_cast<const char*>(field), length);
+    state.row_ends.push_back(state.row_text.size());
+  }
+
+  static void on_row_end(int, void* data) {
+    auto& state = *static_cast<State*>(data);
+    if (!state.error.empty()) return;
+    if (state.in_header) {
+      state.in_header = false;
+      for (std::size_t j = 0, from = 0; j < state.row_ends.size(); from = state.row_ends[j++])
+        state.header.emplace_back(state.row_text, from, state.row_ends[j] - from);
+      state.row_ready = true;
+      state.ready_line = state.row_start_line;
+    } else if (state.row_ends.size() != state.header.size()) {
+      state.error = state.source + ", line " + std::to_string(state.row_start_line) + ": " +
+                    std::to_string(state.row_ends.size()) + " fields, but the header has " +
+                    std::to_string(state.header.size()) + " (separator " +
+                    separator_name(state.separator) + ")";
+      if (state.separator == ',' && state.row_ends.size() > state.header.size() &&
+          decimal_comma_in(state.line_text))
+        state.error +=
+            "; decimal commas split the fields of a comma-separated table: save it with "
+            "semicolons between the fields and give --sep ';', or write decimal points";
+      return;
+    } else {
+      state.row_ready = true;
+      state.ready_line = state.row_start_line;
+    }
+    state.awaiting_row = true;
+  }
+
+  // Feeds physical lines until a row has ended; false at the end of the text or on an error.
+  bool parse_until_row_end() {
+    row_ready = false;
+    row_text.clear();
+    row_ends.clear();
+    std::string_view piece;
+    while (error.empty() && !row_ready && !finished) {
+      if (!next_line(piece)) {
+        finished = true;
+        if (csv_fini(&parser, on_field, on_row_end, this) != 0 && error.empty())
+          error = source + ", line " + std::to_string(row_start_line) +
+                  ": a quoted field is not closed before the end of the file";
+        break;
+      }
+      ++line;
+      line_text = piece;
+      if (awaiting_row && piece.find_first_not_of("\r\n") != std::string_view::npos) {
+        row_start_line = line;
+        awaiting_row = false;
+      }
+      if (csv_parse(&parser, piece.data(), piece.size(), on_field, on_row_end, this) !=
+          piece.size())
+        error = source + ", line " + std::to_string(line) + ": " +
+                (csv_error(&parser) == CSV_EPARSE
+                     ? std::string("a quote mark out of place (a quoted field must be quoted "
+                                   "whole, and a quote inside it doubled)")
+                     : std::string(csv_strerror(csv_error(&parser))));
+    }
+    return error.empty() && row_ready;
+  }
+};
+
+TableRowReader::TableRowReader(std::istream& in, char separator, std::string source)
+    : state_(std::make_unique<State>()) {
+  state_->in = &in;
+  state_->separator = separator;
+  state_->source = std::move(source);
+}
+
+TableRowReader::TableRowReader(std::string_view content, char separator, std::string source)
+    : state_(std::make_unique<State>()) {
+  state_->text = content;
+  state_->separator = separator;
+  state_->source = std::move(source);
+}
+
+TableRowReader::~TableRowReader() = default;
+
+std::string TableRowReader::read_header() {
+  State& s = *state_;
+  const std::string& source = s.source;
+  while (s.text.size() < 3 && s.more_text()) {
+  }
+  if (s.text.starts_with("\xEF\xBB\xBF")) s.at = s.scanned = 3;
+  if (s.text.starts_with("\xFF\xFE") || s.text.starts_with("\xFE\xFF"))
+    return s.error = source + ": the table is UTF-16 text; save it as UTF-8 (or plain) text";
+  // The first physical line, without taking it: the separator is found from it.
+  std::size_t end;
+  while ((end = s.text.find_first_of("\r\n", s.at)) == std::string_view::npos && s.more_text()) {
+  }
+  const std::string_view first =
+      s.text.substr(s.at, end == std::string_view::npos ? end : end - s.at);
+  if (first.find_first_not_of(" \t") == std::string_view::npos)
+    return s.error = source + ": the first line must be the header row, and it is empty";
+  if (s.separator == 0) s.separator = detect_separator(first);
+  if (s.separator == 0) {
+    // What was read so far (the whole of a file in memory, the first block of a stream).
+    if (std::string hint = structure_file_hint(s.text.substr(s.at), source); !hint.empty())
+      return s.error = hint;
+  }
+  if (s.separator == 0)
+    return s.error = source +
+                     ": no comma, semicolon or tab in the header line; give the separator "
+                     "with --sep";
+  if (csv_init(&s.parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return s.error = "out of memory";
+  s.parser_ready = true;
+  csv_set_delim(&s.parser, static_cast<unsigned char>(s.separator));
+  csv_set_space_func(&s.parser, space_but_not_tab);
+  s.parse_until_row_end();
+  s.in_header = false;
+  return s.error;
+}
+
+const std::vector<std::string>& TableRowReader::header() const { return state_->header; }
+char TableRowReader::separator() const { return state_->separator; }
+bool TableRowReader::next_row() { return state_->parse_until_row_end(); }
+std::size_t TableRowReader::field_count() const { return state_->row_ends.size(); }
+std::string_view TableRowReader::field(std::size_t column) const {
+  const std::size_t from = column == 0 ? 0 : state_->row_ends[column - 1];
+  return std::string_view(state_->row_text).substr(from, state_->row_ends[column] - from);
+}
+std::size_t TableRowReader::line() const { return state_->ready_line; }
+const std::string& TableRowReader::error() const { return state_->error; }
 
 std::string parse_table(std::string_view content, char separator, const std::string& source,
                         Table& table) {
   table = Table{};
-  if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
-  if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF"))
-    return source + ": the table is UTF-16 text; save it as UTF-8 (or plain) text";
-  if (first_line(content).find_first_not_of(" \t") == std::string_view::npos)
-    return source + ": the first line must be the header row, and it is empty";
-  if (separator == 0) separator = detect_separator(first_line(content));
-  if (separator == 0) {
-    if (std::string hint = structure_file_hint(content, source); !hint.empty()) return hint;
-    return source +
-           ": no comma, semicolon or tab in the header line; give the separator "
-           "with --sep";
-  }
-  table.separator = separator;
+  TableRowReader reader(content, separator, source);
+  if (std::string error = reader.read_header(); !error.empty()) return error;
+  table.header = reader.header();
+  table.separator = reader.separator();
   table.cell_starts.push_back(0);
-
-  csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return "out of memory";
-  std::unique_ptr<csv_parser, decltype(&csv_free)> owner(&parser, csv_free);
-  csv_set_delim(&parser, static_cast<unsigned char>(separator));
-  csv_set_space_func(&parser, space_but_not_tab);
-
-  ParseState state;
-  state.table = &table;
-  state.source = &source;
-  for (std::size_t from = 0; from < content.size() && state.error.empty(); ++state.line) {
-    const std::size_t to = line_end(content, from);
-    state.line_text = content.substr(from, to - from);
-    if (state.awaiting_row && content.find_first_not_of("\r\n", from) < to) {
-      state.row_start_line = state.line;
-      state.awaiting_row = false;
+  while (reader.next_row()) {
+    for (std::size_t j = 0; j < reader.field_count(); ++j) {
+      const std::string_view cell = reader.field(j);
+      if (table.cell_text.size() + cell.size() + 1 > std::numeric_limits<std::uint32_t>::max())
+        return source + ": the table holds more than 4 GB of cell text";
+      table.cell_text.append(cell);
+      table.cell_text.push_back('\0');
+      table.cell_starts.push_back(static_cast<std::uint32_t>(table.cell_text.size()));
     }
-    if (csv_parse(&parser, content.data() + from, to - from, on_field, on_row_end, &state) !=
-        to - from) {
-      return source + ", line " + std::to_string(state.line) + ": " +
-             (csv_error(&parser) == CSV_EPARSE
-                  ? std::string("a quote mark out of place (a quoted field must be quoted "
-                                "whole, and a quote inside it doubled)")
-                  : std::string(csv_strerror(csv_error(&parser))));
-    }
-    from = to;
+    table.row_lines.push_back(reader.line());
   }
-  if (state.error.empty() && csv_fini(&parser, on_field, on_row_end, &state) != 0)
-    return source + ", line " + std::to_string(state.row_start_line) +
-           ": a quoted field is not closed before the end of the file";
-  if (!state.error.empty()) return state.error;
-  table.cell_starts.back() = static_cast<std::uint32_t>(table.cell_text.size());
+  if (!reader.error().empty()) return reader.error();
   return {};
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,35 @@ struct Table {
 // The separator of a header line: the most frequent of tab, semicolon and comma outside quotes
 // (ties in that order), or 0 when the line holds none of them.
 char detect_separator(std::string_view header_line);
+
+// A table read row by row, so that a table of any length costs the memory of one row: the parser
+// behind parse_table, fed one physical line at a time from a stream or from text in memory.
+class TableRowReader {
+ public:
+  // Rows from `in` (read in blocks) or from `content` (which must outlive the reader).
+  TableRowReader(std::istream& in, char separator, std::string source);
+  TableRowReader(std::string_view content, char separator, std::string source);
+  ~TableRowReader();
+  TableRowReader(const TableRowReader&) = delete;
+  TableRowReader& operator=(const TableRowReader&) = delete;
+
+  // Reads the header row: an empty string, or a message naming the source and the line.
+  std::string read_header();
+  const std::vector<std::string>& header() const;
+  char separator() const;
+
+  // Reads the next data row: true when there is one; false at the end of the table or on an
+  // error, which error() then names (with the line).
+  bool next_row();
+  std::size_t field_count() const;
+  std::string_view field(std::size_t column) const;
+  std::size_t line() const;  // the file line the row starts on
+  const std::string& error() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Parses a whole table held in `content`. `separator` 0 detects it from the header line. Returns
 // an empty string on success, otherwise a message naming `source` and the line.

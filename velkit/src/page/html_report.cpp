@@ -264,6 +264,13 @@ std::string warnings(const ValidationResult& result) {
 
 }  // namespace
 
+const char* page_style() { return kStyle; }
+std::string page_number(double value, int decimals, bool significant) {
+  return shown(value, decimals, significant);
+}
+std::string page_cell(const std::string& text, bool is_text) { return cell(text, is_text); }
+std::string page_svg(const std::string& document) { return inline_svg(document); }
+
 std::string html_report(const ValidationResult& result, const ValidationContext& context,
                         const PagePlots& plots) {
   std::string html =

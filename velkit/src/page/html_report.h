@@ -22,6 +22,13 @@ struct PagePlots {
   std::vector<std::string> williams_unlabelled;
 };
 
+// What the pages of velkit share: the style sheet, numbers with a minus sign, table cells with
+// escaped text, and an SVG document made fit to stand inside a page.
+const char* page_style();
+std::string page_number(double value, int decimals = 4, bool significant = false);
+std::string page_cell(const std::string& text, bool is_text = false);
+std::string page_svg(const std::string& document);
+
 std::string html_report(const ValidationResult& result, const ValidationContext& context,
                         const PagePlots& plots);
 

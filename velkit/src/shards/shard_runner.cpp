@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +70,22 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
   return p;
 }
 
+// In the child between fork and exec: the shard ends with its parent, even when the parent is
+// killed by SIGKILL (checked right after asking, in case the parent is gone already), reads
+// /dev/null, prints into its console file and sends its progress lines down `progress`. Only
+// calls that are safe after fork. Returns the errno that kept it from starting velkor.
+int start_in_child(pid_t parent, const char* velkor, const char* console, int progress,
+                   char* const argv[], char* const envp[]) {
+  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return errno;
+  if (getppid() != parent) _exit(128 + SIGTERM);
+  const int in = open("/dev/null", O_RDONLY);
+  const int out = open(console, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(progress, 3) < 0)
+    return errno;
+  execvpe(velkor, argv, envp);
+  return errno;
+}
+
 // Starts one shard: standard input from /dev/null, standard output into job.console, its
 // progress lines into a pipe on descriptor 3. false with `error` when it cannot be started.
 bool spawn_shard(const ShardPlan& plan, ShardJob& job, std::string& error) {
@@ -78,21 +94,40 @@ bool spawn_shard(const ShardPlan& plan, ShardJob& job, std::string& error) {
     error = std::string("can not make a pipe: ") + std::strerror(errno);
     return false;
   }
+  // The child reports a failed start through this pipe; a successful exec closes it.
+  int start_fds[2];
+  if (pipe2(start_fds, O_CLOEXEC) != 0) {
+    error = std::string("can not make a pipe: ") + std::strerror(errno);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    return false;
+  }
   fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
   fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, job.console.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
   std::vector<std::string> args = {plan.velkor, "-f", plan.data_file, job.report};
   std::vector<std::string> env = shard_environment(job.index, plan.count);
   std::vector<char*> argv = pointers(args), envp = pointers(env);
-  const int failed =
-      posix_spawnp(&job.pid, plan.velkor.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = getpid();
+  job.pid = fork();
+  if (job.pid == 0) {
+    const int failed = start_in_child(parent, plan.velkor.c_str(), job.console.c_str(), pipe_fds[1],
+                                      argv.data(), envp.data());
+    const ssize_t ignored = write(start_fds[1], &failed, sizeof failed);
+    (void)ignored;
+    _exit(127);
+  }
+  const int fork_error = errno;
   close(pipe_fds[1]);
+  close(start_fds[1]);
+  int failed = job.pid < 0 ? fork_error : 0;
+  if (job.pid > 0) {
+    ssize_t got;
+    while ((got = read(start_fds[0], &failed, sizeof failed)) < 0 && errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(sizeof failed)) failed = 0;
+    if (failed != 0) waitpid(job.pid, nullptr, 0);
+  }
+  close(start_fds[0]);
   if (failed != 0) {
     close(pipe_fds[0]);
     job.pid = -1;

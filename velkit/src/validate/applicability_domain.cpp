@@ -1,5 +1,6 @@
 #include "validate/applicability_domain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -31,37 +32,87 @@ bool cholesky(std::vector<double>& a, int p) {
 
 double warning_leverage(int k, int m) { return 3.0 * (k + 1) / m; }
 
-std::optional<std::vector<double>> leverages(const std::vector<double>& design, int m, int p,
-                                             const std::vector<double>& rows) {
-  // With the constant among the columns, h = 1/m + d' (D'D)^-1 d, where D holds the descriptor
-  // columns centred on their training means and d a row centred the same way. Centring first
-  // keeps the factorisation accurate for descriptors whose mean is large against their spread.
-  const int k = p - 1;
-  std::vector<double> means(static_cast<std::size_t>(k), 0.0);
+std::optional<LeverageFactor> leverage_factor(const std::vector<double>& design, int m, int p) {
+  LeverageFactor factor;
+  factor.m = m;
+  factor.k = p - 1;
+  const int k = factor.k;
+  factor.means.assign(static_cast<std::size_t>(k), 0.0);
   for (int i = 0; i < m; ++i)
-    for (int a = 0; a < k; ++a) means[a] += design[i * p + a + 1];
-  for (double& mean : means) mean /= m;
-  std::vector<double> normal(static_cast<std::size_t>(k) * k, 0.0);
+    for (int a = 0; a < k; ++a) factor.means[a] += design[i * p + a + 1];
+  for (double& mean : factor.means) mean /= m;
+  std::vector<double>& normal = factor.cholesky;
+  normal.assign(static_cast<std::size_t>(k) * k, 0.0);
   for (int i = 0; i < m; ++i)
     for (int a = 0; a < k; ++a)
       for (int b = 0; b < k; ++b)
         normal[a * k + b] +=
-            (design[i * p + a + 1] - means[a]) * (design[i * p + b + 1] - means[b]);
+            (design[i * p + a + 1] - factor.means[a]) * (design[i * p + b + 1] - factor.means[b]);
   if (!cholesky(normal, k)) return std::nullopt;
-  // d' (L L')^-1 d = |L^-1 d|^2: one forward substitution per row.
+  for (int a = 0; a < k; ++a)
+    for (int b = a + 1; b < k; ++b) normal[a * k + b] = 0.0;
+  return factor;
+}
+
+double leverage(const LeverageFactor& factor, const double* descriptors) {
+  // d' (L L')^-1 d = |L^-1 d|^2: one forward substitution. k is small (a model's descriptors).
+  const int k = factor.k;
+  const std::vector<double>& l = factor.cholesky;
+  double solved[64];
+  std::vector<double> more;
+  double* z = solved;
+  if (k > 64) {
+    more.resize(static_cast<std::size_t>(k));
+    z = more.data();
+  }
+  double h = 1.0 / factor.m;
+  for (int i = 0; i < k; ++i) {
+    double value = descriptors[i] - factor.means[i];
+    for (int j = 0; j < i; ++j) value -= l[i * k + j] * z[j];
+    z[i] = value / l[i * k + i];
+    h += z[i] * z[i];
+  }
+  return h;
+}
+
+std::vector<double> cross_product_inverse(const LeverageFactor& factor) {
+  const int k = factor.k;
+  const int p = k + 1;
+  const std::vector<double>& l = factor.cholesky;
+  // L^-1 by forward substitution, column by column; then S^-1 = L^-T L^-1.
+  std::vector<double> l_inverse(static_cast<std::size_t>(k) * k, 0.0);
+  for (int c = 0; c < k; ++c)
+    for (int i = c; i < k; ++i) {
+      double value = i == c ? 1.0 : 0.0;
+      for (int j = c; j < i; ++j) value -= l[i * k + j] * l_inverse[j * k + c];
+      l_inverse[i * k + c] = value / l[i * k + i];
+    }
+  std::vector<double> s_inverse(static_cast<std::size_t>(k) * k, 0.0);
+  for (int a = 0; a < k; ++a)
+    for (int b = 0; b < k; ++b)
+      for (int i = std::max(a, b); i < k; ++i)
+        s_inverse[a * k + b] += l_inverse[i * k + a] * l_inverse[i * k + b];
+  std::vector<double> inverse(static_cast<std::size_t>(p) * p, 0.0);
+  double corner = 1.0 / factor.m;
+  for (int a = 0; a < k; ++a) {
+    double row = 0.0;  // (S^-1 u)_a
+    for (int b = 0; b < k; ++b) row += s_inverse[a * k + b] * factor.means[b];
+    corner += factor.means[a] * row;
+    inverse[(a + 1) * p] = -row;
+    inverse[a + 1] = -row;
+    for (int b = 0; b < k; ++b) inverse[(a + 1) * p + b + 1] = s_inverse[a * k + b];
+  }
+  inverse[0] = corner;
+  return inverse;
+}
+
+std::optional<std::vector<double>> leverages(const std::vector<double>& design, int m, int p,
+                                             const std::vector<double>& rows) {
+  const std::optional<LeverageFactor> factor = leverage_factor(design, m, p);
+  if (!factor) return std::nullopt;
   const std::size_t count = rows.size() / static_cast<std::size_t>(p);
   std::vector<double> result(count);
-  std::vector<double> solved(static_cast<std::size_t>(k));
-  for (std::size_t r = 0; r < count; ++r) {
-    double h = 1.0 / m;
-    for (int i = 0; i < k; ++i) {
-      double value = rows[r * p + i + 1] - means[i];
-      for (int j = 0; j < i; ++j) value -= normal[i * k + j] * solved[j];
-      solved[i] = value / normal[i * k + i];
-      h += solved[i] * solved[i];
-    }
-    result[r] = h;
-  }
+  for (std::size_t r = 0; r < count; ++r) result[r] = leverage(*factor, rows.data() + r * p + 1);
   return result;
 }
 

@@ -38,9 +38,9 @@ void print_training(std::FILE* out, const ValidationResult& result,
   if (!gap.empty()) std::fprintf(out, "  (%s)\n", gap.c_str());
 }
 
-void print_test(std::FILE* out, const ValidationResult& result) {
-  const ExternalStatistics& ext = *result.external;
-  std::fprintf(out, "\nTest set (%d compounds)\n", result.test_count);
+}  // namespace
+
+void print_external_statistics(std::FILE* out, const ExternalStatistics& ext) {
   print_row(out, "RMSEP", ext.rmsep);
   print_row(out, "MAE", ext.mae);
   print_row(out, "Q2 F1", ext.q2_f1);
@@ -50,6 +50,13 @@ void print_test(std::FILE* out, const ValidationResult& result) {
   print_row(out, "r2 observed vs predicted", ext.r2);
   print_row(out, "r2m (mean)", ext.r2m_mean);
   print_row(out, "delta r2m", ext.delta_r2m);
+}
+
+namespace {
+
+void print_test(std::FILE* out, const ValidationResult& result) {
+  std::fprintf(out, "\nTest set (%d compounds)\n", result.test_count);
+  print_external_statistics(out, *result.external);
 }
 
 void print_randomisation(std::FILE* out, const YRandomisation& y,

@@ -46,6 +46,9 @@ int undefined_q2_count(const YRandomisation& y);
 // Why leave-many-out repeats were left out, for people; empty when none was.
 std::string leave_many_out_gap(const ValidationResult& result);
 
+// The rows of an external test set's statistics: RMSEP, MAE, Q2 F1 ... delta r2m.
+void print_external_statistics(std::FILE* out, const ExternalStatistics& statistics);
+
 void print_summary(std::FILE* out, const ValidationResult& result,
                    const ValidationContext& context);
 

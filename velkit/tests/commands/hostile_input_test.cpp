@@ -56,7 +56,7 @@ ProgramResult run_in(const fs::path& dir, const std::string& line) {
       at += quoted.size();
     }
   }
-  return run_command("cd " + shell_quoted(dir.string()) + " && " + command);
+  return run_command("cd " + shell_quoted(dir.string()) + " && {\n" + command + "\n}");
 }
 
 // The table imported as t.txt with a batch block for `strategy`, and velkor's report t.vkr.
@@ -95,6 +95,24 @@ void two_shards(const fs::path& dir) {
                         std::to_string(i) + ".vkr");
     ASSERT_EQ(shard.status, 0) << shard.output;
   }
+}
+
+// A table of 16 compounds and `n` descriptors of unrelated values, imported as w.txt for a
+// heavy search of `k` descriptors.
+void wide_set(const fs::path& dir, int n, int k) {
+  std::string text = "name,y";
+  for (int j = 1; j <= n; ++j) text += ",d" + std::to_string(j);
+  text += "\n";
+  for (int i = 0; i < 16; ++i) {
+    text += "c" + std::to_string(i) + "," + std::to_string((i * 7) % 11 + 0.5 * i);
+    for (int j = 1; j <= n; ++j) text += "," + std::to_string((i * i * (j + 2) + 5 * i * j) % 23);
+    text += "\n";
+  }
+  write(dir, "w.csv", text);
+  const ProgramResult imported =
+      run_in(dir, "velkit import w.csv -o w.txt --activity y --strategy h --size " +
+                      std::to_string(k) + " --max 0.999");
+  ASSERT_EQ(imported.status, 0) << imported.output;
 }
 
 void make_fifo(const fs::path& dir, const std::string& name) {
@@ -391,6 +409,77 @@ std::vector<Case> cases() {
          edit(dir, "s2.vkr.shard", "velkor-shard 3", "velkor-shard 2");
        },
        "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "written by an older velkor"},
+
+      // 12: velkor's progress descriptor is checked before the report opens.
+      {12, "VELKOR_PROGRESS_FD names a descriptor that is not open",
+       [](const fs::path& dir) { import_and_fit(dir, "h"); },
+       "VELKOR_PROGRESS_FD=4 velkor -f t.txt r.vkr", 2,
+       "VELKOR_PROGRESS_FD must name a descriptor open for writing that is not the data set or "
+       "the report, not '4'.",
+       [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "r.vkr")); }},
+      {12, "VELKOR_PROGRESS_FD is the report",
+       [](const fs::path& dir) { import_and_fit(dir, "h"), write(dir, "r.vkr", "older\n"); },
+       "VELKOR_PROGRESS_FD=4 velkor -f t.txt r.vkr 4>>r.vkr", 2, "not '4'.",
+       [](const fs::path& dir) { EXPECT_EQ(read_whole_file(in(dir, "r.vkr")), "older\n"); }},
+      {12, "VELKOR_PROGRESS_FD read-only", [](const fs::path& dir) { import_and_fit(dir, "h"); },
+       "VELKOR_PROGRESS_FD=4 velkor -f t.txt r.vkr 4<t.csv", 2, "not '4'."},
+      {12, "VELKOR_PROGRESS_FD open for writing elsewhere",
+       [](const fs::path& dir) { import_and_fit(dir, "h"); },
+       "VELKOR_PROGRESS_FD=4 velkor -f t.txt r.vkr 4>progress.txt", 0, "",
+       [](const fs::path& dir) {
+         EXPECT_EQ(read_whole_file(in(dir, "r.vkr")), read_whole_file(in(dir, "t.vkr")));
+         EXPECT_FALSE(read_whole_file(in(dir, "progress.txt")).empty());
+       }},
+
+      // 13: the shard count has a ceiling, and a lowered request is said.
+      {13, "more shards than combinations", [](const fs::path& dir) { import_and_fit(dir, "h"); },
+       "velkit heavy -j 2 --shards 100000 t.txt h.vkr", 0,
+       "velkit heavy: 100000 shards asked for, 3 run: the search has only 3 combinations.",
+       [](const fs::path& dir) {
+         EXPECT_EQ(read_whole_file(in(dir, "h.vkr")), read_whole_file(in(dir, "t.vkr")));
+       }},
+      {13, "more shards than a job should start", [](const fs::path& dir) { wide_set(dir, 15, 3); },
+       "velkit heavy -j 1 --shards 400 w.txt && velkor -f w.txt whole.vkr && cmp w.vkr whole.vkr "
+       "&& echo same",
+       0,
+       "velkit heavy: 400 shards asked for, 256 run: at most 256 shards run for each of the 1 "
+       "jobs.\nsame"},
+
+      // 14: messages a person can read, and shards that end with their parent.
+      {14, "a bound of a numeric option", table, kImport + " --strategy f --size 0", 2,
+       "--size: Value 0 not in range 1 to 1000000000"},
+      {14, "an unknown subcommand", [](const fs::path&) {}, "velkit nosuch", 2,
+       "velkit: 'nosuch' is not a subcommand; the subcommands are import, validate"},
+      {14, "--test-fraction nan", table, kImport + " --test-fraction nan", 2,
+       "--test-fraction: 'nan' is not a number from 0 to 1"},
+      {14, "--max-missing nan", table, kImport + " --max-missing nan", 2,
+       "--max-missing: 'nan' is not a number from 0 to 1"},
+      {14, "--folds above the compounds", [](const fs::path& dir) { import_and_fit(dir); },
+       "velkit validate t.vkr --train t.txt --folds 21", 1,
+       "--folds 21 is more than the 9 training compounds: give at most 9"},
+      {14, "heavy on a data set of another algorithm",
+       [](const fs::path& dir) { import_and_fit(dir, "f"); }, "velkit heavy -j 2 t.txt h.vkr", 1,
+       "velkit heavy: the data set file 't.txt' asks for the algorithm 'f'; velkit heavy runs "
+       "only the heavy algorithm ('h').",
+       [](const fs::path& dir) {
+         for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+           EXPECT_EQ(entry.path().filename().string().find("h.vkr"), std::string::npos);
+       }},
+      {14, "shards end when velkit heavy is killed",
+       [](const fs::path& dir) {
+         import_and_fit(dir, "h");
+         write(dir, "slow.sh", "#!/bin/sh\necho $$ >> pids\nexec sleep 30\n");
+         fs::permissions(dir / "slow.sh", fs::perms::owner_all);
+       },
+       "velkit heavy -j 2 --shards 2 --velkor ./slow.sh t.txt h.vkr & "
+       "for i in $(seq 200); do [ \"$(cat pids 2>/dev/null | wc -l)\" -lt 2 ] || break; "
+       "sleep 0.05; done; "
+       "kill -9 $!; "
+       "alive() { for p in $(cat pids); do [ -e /proc/$p ] && ! grep -q 'State:.*Z' "
+       "/proc/$p/status && return 0; done; return 1; }; "
+       "for i in $(seq 100); do alive || break; sleep 0.05; done; "
+       "alive && echo a shard lives on || echo every shard ended",
+       0, "every shard ended"},
 
       // 11: a name that more than one column holds.
       {11, "the activity column repeated",

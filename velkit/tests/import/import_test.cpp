@@ -352,6 +352,16 @@ TEST(Import, JsonHoldsTheSameSummary) {
   EXPECT_EQ(summary["split"]["training"], 3);
   EXPECT_EQ(summary["split"]["test"], 2);
   EXPECT_EQ(summary["files"].size(), 3u);
+  // Qualified activities under their own key, and among the dropped compounds.
+  ASSERT_EQ(import(fixture("chembl_qualified.csv") + " --activity pIC50 -o " + folder +
+                   "/q.txt --json " + folder + "/q.json")
+                .status,
+            0);
+  const nlohmann::json qualified = nlohmann::json::parse(read_whole_file(folder + "/q.json"));
+  EXPECT_EQ(qualified["compounds"]["qualified"]["policy"], "drop");
+  EXPECT_EQ(qualified["compounds"]["qualified"]["activities"][0]["text"], "<5.48");
+  EXPECT_EQ(qualified["compounds"]["qualified"]["activities"][0]["value"], 5.48);
+  EXPECT_EQ(qualified["compounds"]["dropped"].size(), 5u);
 }
 
 // A shared data set turned into a CSV with an id column: velkor's batch report of the import

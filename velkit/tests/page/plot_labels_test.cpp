@@ -104,19 +104,47 @@ TEST(PlotLabels, ADenseCloudGetsAFewLabelsThatDoNotOverlap) {
             std::string::npos);
 }
 
-TEST(PlotLabels, SparsePointsAreAllLabelled) {
+// `count` points spread over the plot, each wanting a label, the first at (x0, y0).
+velkit::ScatterPlot spread_plot(std::size_t count, double x0, double y0) {
   velkit::ScatterPlot plot;
   velkit::Series series;
-  series.x = {0, 1, 2, 3, 4};
-  series.y = {0, 3, 1, 4, 2};
+  series.x.push_back(x0);
+  series.y.push_back(y0);
+  for (std::size_t i = 1; i < count; ++i) {
+    series.x.push_back(static_cast<double>(i % 5));
+    series.y.push_back(static_cast<double>(i / 5) * 1.3 + 0.4 * static_cast<double>(i % 2));
+  }
   plot.series.push_back(series);
-  for (std::size_t i = 0; i < 5; ++i)
+  for (std::size_t i = 0; i < count; ++i)
     plot.labels.push_back({0, i, "compound " + std::to_string(i)});
-  const velkit::RenderedPlot rendered = velkit::render_scatter_plot(plot);
-  EXPECT_EQ(rendered.labelled.size(), 5u);
-  EXPECT_TRUE(rendered.unlabelled.empty());
-  EXPECT_EQ(rendered.svg.find("not labelled"), std::string::npos);
-  expect_apart_and_inside(rendered);
+  return plot;
+}
+
+TEST(PlotLabels, LayoutCases) {
+  struct Case {
+    const char* what;
+    velkit::ScatterPlot plot;
+    std::size_t labelled;
+  };
+  velkit::ScatterPlot knot = spread_plot(3, 2.0, 2.0);
+  knot.series[0].x = {2.0, 2.0, 2.0};  // three points on one spot
+  knot.series[0].y = {2.0, 2.0, 2.0};
+  const Case cases[] = {
+      {"five points apart are all labelled", spread_plot(5, 0.5, 0.5), 5},
+      {"twenty points apart: the first eight", spread_plot(20, 0.5, 0.5), 8},
+      {"a point in the frame's corner is labelled inside it", spread_plot(2, 4.0, 25.0), 2},
+      {"three points on one spot: each label on another side", knot, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const velkit::RenderedPlot rendered = velkit::render_scatter_plot(c.plot);
+    EXPECT_EQ(rendered.labelled.size(), c.labelled);
+    EXPECT_EQ(rendered.unlabelled.size(), c.plot.labels.size() - c.labelled);
+    for (std::size_t i = 0; i < rendered.labelled.size(); ++i)
+      EXPECT_EQ(rendered.labelled[i], c.plot.labels[i].text);
+    EXPECT_EQ(rendered.svg.find("not labelled") == std::string::npos, rendered.unlabelled.empty());
+    expect_apart_and_inside(rendered);
+  }
 }
 
 TEST(TextWidth, DejaVuSansAdvances) {

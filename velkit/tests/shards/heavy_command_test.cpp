@@ -87,17 +87,25 @@ TEST(HeavyCommand, NoMoreShardsThanCombinations) {
 
 TEST(HeavyCommand, AFailingShardFailsTheRunWithItsMessage) {
   const std::string folder = scratch_folder("heavy_fails");
-  // The forward selection can not be split: every shard refuses it in its report.
-  write_whole_file(folder + "/data.txt",
+  // The forward selection can not be split: the run says so once and starts no shard.
+  write_whole_file(folder + "/forward.txt",
                    "4\n2f\n0.8\n1\n0\n0.8\n1\nX\ta\tb\n1\t2\n2\t1\n3\t5\n4\t4\nY\n1\n2\n3\n4\n");
+  write_whole_file(folder + "/data.txt",
+                   "4\n2h\n0.8\n1\n0\n0.8\n1\nX\ta\tb\n1\t2\n2\t1\n3\t5\n4\t4\nY\n1\n2\n3\n4\n");
+  // A velkor that fails: the first shard to end says why, once.
+  write_whole_file(folder + "/failing.sh", "#!/bin/sh\necho \"this velkor fails\"\nexit 3\n");
   const std::string in_folder = "cd " + shell_quoted(folder) + " && " + shell_quoted(VELKIT_BIN);
+  ASSERT_EQ(run_command("chmod +x " + shell_quoted(folder + "/failing.sh")).status, 0);
+  const ProgramResult forward = run_command(in_folder + " heavy -j 3 forward.txt out.vkr");
+  EXPECT_EQ(forward.status, 1);
+  EXPECT_EQ(occurrences(forward.output, "asks for the algorithm 'f'"), 1u) << forward.output;
+  EXPECT_EQ(entries_starting(folder, "out.vkr"), 0);
   for (const char* jobs : {"-j 3", "-j 1 -s 2"}) {
     SCOPED_TRACE(jobs);
-    const ProgramResult run = run_command(in_folder + " heavy " + jobs + " data.txt out.vkr");
+    const ProgramResult run =
+        run_command(in_folder + " heavy " + jobs + " --velkor ./failing.sh data.txt out.vkr");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("ended with status 2: VELKOR_SHARD splits only the heavy algorithm"),
-              std::string::npos)
-        << run.output;
+    EXPECT_EQ(occurrences(run.output, "ended with status 3: this velkor fails"), 1u) << run.output;
     EXPECT_FALSE(file_exists(folder + "/out.vkr"));
     EXPECT_EQ(entries_starting(folder, "out.vkr.shards-"), 0);
   }

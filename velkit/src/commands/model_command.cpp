@@ -1,0 +1,88 @@
+// velkit model: the model file of a velkor model, without the rest of a validation.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/commands.h"
+#include "common/output_file.h"
+#include "predict/model_file.h"
+#include "validate/model_validation.h"
+
+namespace velkit {
+
+namespace {
+
+struct ModelOptions {
+  std::string report;
+  std::string train;
+  std::string out;
+  int model = 0;
+  std::string activity = "activity";
+};
+
+int run_model(const ModelOptions& options) {
+  RunFiles files;
+  files.add_input(options.report, "the report");
+  files.add_input(options.train, "the training set");
+  files.add_output(options.out);
+  if (std::string problem = files.problem(); !problem.empty()) throw std::runtime_error(problem);
+  const VelkorReport report = read_velkor_report_file(options.report);
+  const DataSet train = read_data_set_file(options.train);
+  std::optional<CompoundIds> ids;
+  if (std::filesystem::exists(compound_ids_path_for(options.train))) {
+    ids = read_compound_ids(compound_ids_path_for(options.train));
+    ids->test.clear();
+  }
+  ValidationSettings settings;
+  settings.model_number = options.model;
+  settings.repeats = 1;
+  const ValidationResult result =
+      validate_model(report, train, nullptr, ids ? &*ids : nullptr, settings, nullptr);
+  const PredictionModel model = model_from_validation(
+      result, train, options.activity, provenance_now(options.report, options.train));
+  if (std::string problem = write_whole_file(
+          options.out,
+          model_json(model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+      !problem.empty())
+    throw std::runtime_error(problem);
+  std::printf("Model %d of %d in %s: %s, %d descriptors, %d training compounds\n",
+              result.model_number, result.model_count, options.report.c_str(),
+              strategy_name(result.strategy), result.k, result.training_count);
+  std::printf("%s\n", options.out.c_str());
+  return 0;
+}
+
+}  // namespace
+
+void add_model_command(CLI::App& app, int& exit_status) {
+  auto options = std::make_shared<ModelOptions>();
+  CLI::App* command = app.add_subcommand(
+      "model",
+      "Write the model file (JSON) of a model of a velkor report, refitted on its training set, "
+      "for velkit predict");
+  command->add_option("REPORT", options->report, "velkor report")
+      ->required()
+      ->check(CLI::ExistingFile);
+  command
+      ->add_option("--train", options->train,
+                   "training set: the velkor data set the report was made from")
+      ->required()
+      ->check(CLI::ExistingFile);
+  command
+      ->add_option("--model", options->model,
+                   "the N-th model block of the report (default: the last)")
+      ->check(CLI::PositiveNumber);
+  command->add_option("--activity", options->activity, "name of the activity (default activity)");
+  command->add_option("-o,--out", options->out, "model file to write (MODEL.json)")->required();
+  command->callback([options, &exit_status] {
+    try {
+      exit_status = run_model(*options);
+    } catch (const std::exception& error) {
+      std::fflush(stdout);
+      exit_status = command_failure("model", error.what());
+    }
+  });
+}
+
+}  // namespace velkit
