@@ -14,6 +14,7 @@
 #include "page/html_report.h"
 #include "page/validation_plots.h"
 #include "predict/model_file.h"
+#include "shards/shard_runner.h"
 #include "validate/model_validation.h"
 #include "validate/validation_outputs.h"
 
@@ -32,6 +33,7 @@ struct ValidateOptions {
   std::uint64_t seed = 1;
   int folds = 5;
   int repeats = 20;
+  int jobs = 0;  // 0: every core this process may use
   std::string activity = "activity";
   std::string units;
   // The report's run, for reports without a parameter echo or to change it.
@@ -165,6 +167,7 @@ int run_validate(const ValidateOptions& options) {
   settings.repeats = options.repeats;
   settings.y_runs = options.y_runs;
   settings.seed = options.seed;
+  settings.jobs = options.jobs > 0 ? options.jobs : usable_cores();
   const int k = report.models.empty() ? 0
                                       : (options.model == 0 ? report.models.back().k
                                          : options.model <= static_cast<int>(report.models.size())
@@ -278,6 +281,12 @@ void add_validate_command(CLI::App& app, int& exit_status) {
       ->add_option("--repeats", options->repeats,
                    "repeats of the leave-many-out cross-validation (default 20)")
       ->check(count_range(1));
+  command
+      ->add_option("--jobs,-j", options->jobs,
+                   "threads for the leave-many-out repeats and the Y-randomisation reruns; the "
+                   "results are the same for every number (default: the cores this process may "
+                   "use)")
+      ->check(CLI::Range(1, 1024));
   command->add_option("--activity", options->activity,
                       "name of the activity in the equation and the plots");
   command->add_option("--units", options->units, "units of the activity, for the plots' axes");

@@ -4,6 +4,7 @@
 #include <limits>
 #include <numeric>
 
+#include "common/parallel_runs.h"
 #include "validate/validation_statistics.h"
 #include "validate/velkor_engine_adapter.h"
 
@@ -52,20 +53,28 @@ double fold_press(const std::vector<double>& design, const std::vector<double>& 
 }  // namespace
 
 LeaveManyOut leave_many_out(const std::vector<double>& design, const std::vector<double>& y, int m,
-                            int p, int folds, int repeats, std::uint64_t seed) {
+                            int p, int folds, int repeats, std::uint64_t seed, int jobs) {
   LeaveManyOut result;
   result.folds = folds;
   result.repeats = repeats;
   const double mean = mean_of(y);
   double tss = 0.0;
   for (double value : y) tss += (value - mean) * (value - mean);
+  // The shuffles are drawn in repeat order from the one generator, then the repeats' refits
+  // run on the threads, each into its own slot, and are taken in repeat order.
   std::mt19937_64 generator(seed);
-  std::vector<double> q2s;
-  std::vector<int> order(static_cast<std::size_t>(m));
-  for (int repeat = 0; repeat < repeats; ++repeat) {
+  std::vector<std::vector<int>> orders(static_cast<std::size_t>(std::max(repeats, 0)));
+  for (std::vector<int>& order : orders) {
+    order.resize(static_cast<std::size_t>(m));
     std::iota(order.begin(), order.end(), 0);
     seeded_shuffle(order, generator);
-    const double press = fold_press(design, y, m, p, order, folds);
+  }
+  std::vector<double> presses(orders.size());
+  parallel_runs(repeats, jobs, [&](int repeat) {
+    presses[repeat] = fold_press(design, y, m, p, orders[repeat], folds);
+  });
+  std::vector<double> q2s;
+  for (double press : presses) {
     if (press == press) q2s.push_back(1.0 - press / tss);
   }
   result.repeats_done = static_cast<int>(q2s.size());

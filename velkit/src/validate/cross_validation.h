@@ -19,8 +19,9 @@ struct LeaveManyOut {
   double max_q2 = 0.0;
 };
 
+// The repeats run on up to `jobs` threads; the result is the same for every number of jobs.
 LeaveManyOut leave_many_out(const std::vector<double>& design, const std::vector<double>& y, int m,
-                            int p, int folds, int repeats, std::uint64_t seed);
+                            int p, int folds, int repeats, std::uint64_t seed, int jobs = 1);
 
 // A uniform integer in 0 ... bound - 1 from the generator, by rejection, so that a seed gives the
 // same draws with every standard library.

@@ -155,7 +155,7 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
   result.training = fit_statistics(train.activities, fitted, model.k);
   result.q2_loo = engine_loo_q2(design, train.activities, m, p);
   result.leave_many_out = leave_many_out(design, train.activities, m, p, settings.folds,
-                                         settings.repeats, settings.seed);
+                                         settings.repeats, settings.seed, settings.jobs);
 
   result.warning_leverage = warning_leverage(model.k, m);
   std::optional<std::vector<double>> training_leverage = leverages(design, m, p, design);
@@ -188,7 +188,7 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
 
   if (settings.y_runs > 0)
     result.randomisation = y_randomise(settings.run, train, columns, result.training.r2,
-                                       settings.y_runs, settings.seed, progress);
+                                       settings.y_runs, settings.seed, progress, settings.jobs);
   return result;
 }
 

@@ -33,6 +33,7 @@ struct ValidationSettings {
   int repeats = 20;
   int y_runs = 0;
   std::uint64_t seed = 1;
+  int jobs = 1;     // threads for the leave-many-out repeats and the Y-randomisation reruns
   StrategyRun run;  // how the report's run is repeated for Y-randomisation
 };
 

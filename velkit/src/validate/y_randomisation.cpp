@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <random>
 
+#include "common/parallel_runs.h"
 #include "validate/cross_validation.h"
 #include "validate/model_design.h"
 #include "validate/validation_statistics.h"
@@ -55,43 +57,75 @@ void summarise(YRandomisation& result, double real_r2) {
 
 }  // namespace
 
+namespace {
+
+// One rerun: its model, or why it has none.
+struct Rerun {
+  bool found = false;
+  RandomisedModel model;
+  std::string error;
+};
+
+Rerun rerun_once(const StrategyRun& run, const DataSet& train,
+                 const std::vector<int>& model_columns, const std::vector<double>& shuffled,
+                 std::uint64_t rerun_seed) {
+  Rerun out;
+  if (run.parameters.algorithm == 'c' || run.parameters.algorithm == 'r') {
+    // A certain regression keeps the user's descriptors; the random algorithm's model is
+    // one of noise: both are measured on the shuffled activities.
+    std::vector<int> columns = model_columns;
+    if (run.parameters.algorithm == 'r') {
+      const std::optional<velkor::ModelSummary> rerun =
+          rerun_strategy(run, train, shuffled, rerun_seed, out.error);
+      columns = rerun ? rerun->first_columns : std::vector<int>{};
+    }
+    out.found = !columns.empty() && measure(train, columns, shuffled, out.model);
+  } else if (std::optional<velkor::ModelSummary> rerun =
+                 rerun_strategy(run, train, shuffled, rerun_seed, out.error)) {
+    out.model.columns = rerun->first_columns;
+    out.model.names = rerun->names;
+    out.model.r2 = rerun->r2;
+    out.model.q2 = rerun->q2_defined ? rerun->q2 : std::numeric_limits<double>::quiet_NaN();
+    out.found = true;
+  }
+  return out;
+}
+
+}  // namespace
+
 YRandomisation y_randomise(const StrategyRun& run, const DataSet& train,
                            const std::vector<int>& model_columns, double real_r2, int runs,
-                           std::uint64_t seed, const RerunProgress& progress) {
+                           std::uint64_t seed, const RerunProgress& progress, int jobs) {
   YRandomisation result;
   result.runs = runs;
+  // The shuffles and the reruns' seeds are drawn in rerun order from the one generator, each
+  // shuffle from the one before it; then the reruns run on the threads, each into its own slot.
   std::mt19937_64 generator(seed);
+  const std::size_t count = static_cast<std::size_t>(std::max(runs, 0));
+  std::vector<std::vector<double>> shuffles(count);
+  std::vector<std::uint64_t> seeds(count);
   std::vector<double> shuffled = train.activities;
-  for (int i = 0; i < runs; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     seeded_shuffle(shuffled, generator);
-    const std::uint64_t rerun_seed = generator() >> 1;
-    std::string error;
-    RandomisedModel model;
-    bool found = false;
-    if (run.parameters.algorithm == 'c' || run.parameters.algorithm == 'r') {
-      // A certain regression keeps the user's descriptors; the random algorithm's model is
-      // one of noise: both are measured on the shuffled activities.
-      std::vector<int> columns = model_columns;
-      if (run.parameters.algorithm == 'r') {
-        const std::optional<velkor::ModelSummary> rerun =
-            rerun_strategy(run, train, shuffled, rerun_seed, error);
-        columns = rerun ? rerun->first_columns : std::vector<int>{};
-      }
-      found = !columns.empty() && measure(train, columns, shuffled, model);
-    } else if (std::optional<velkor::ModelSummary> rerun =
-                   rerun_strategy(run, train, shuffled, rerun_seed, error)) {
-      model.columns = rerun->first_columns;
-      model.names = rerun->names;
-      model.r2 = rerun->r2;
-      model.q2 = rerun->q2_defined ? rerun->q2 : std::numeric_limits<double>::quiet_NaN();
-      found = true;
-    }
-    if (found)
-      result.models.push_back(model);
+    shuffles[i] = shuffled;
+    seeds[i] = generator() >> 1;
+  }
+  std::vector<Rerun> reruns(count);
+  std::mutex progress_lock;
+  int done = 0;
+  parallel_runs(runs, jobs, [&](int i) {
+    reruns[i] = rerun_once(run, train, model_columns, shuffles[i], seeds[i]);
+    const std::lock_guard<std::mutex> hold(progress_lock);
+    ++done;
+    if (progress) progress(done, runs);
+  });
+  for (std::size_t i = 0; i < count; ++i) {
+    if (reruns[i].found)
+      result.models.push_back(reruns[i].model);
     else
-      result.failures.push_back("rerun " + std::to_string(i + 1) + ": " +
-                                (error.empty() ? "the fit is singular" : error));
-    if (progress) progress(i + 1, runs);
+      result.failures.push_back(
+          "rerun " + std::to_string(i + 1) + ": " +
+          (reruns[i].error.empty() ? "the fit is singular" : reruns[i].error));
   }
   summarise(result, real_r2);
   return result;

@@ -31,14 +31,17 @@ struct YRandomisation {
   double c_r2p = 0.0;  // r sqrt(r2 - mean randomised r2) of the real model
 };
 
-// Called after each rerun with the number done and the number asked for.
+// Called after each rerun with the number done and the number asked for (from one thread at a
+// time, the numbers rising).
 using RerunProgress = std::function<void(int done, int total)>;
 
 // `model_columns` are the real model's columns (a certain regression keeps them in every rerun:
 // its choice is the user's, not a search's); real_r2 is the real model's r2. The shuffles and
-// the reruns' own random draws all follow from seed.
+// the reruns' own random draws all follow from seed. The reruns run on up to `jobs` threads,
+// each with its own velkor run and its own seed: the result is the same for every number of
+// jobs.
 YRandomisation y_randomise(const StrategyRun& run, const DataSet& train,
                            const std::vector<int>& model_columns, double real_r2, int runs,
-                           std::uint64_t seed, const RerunProgress& progress);
+                           std::uint64_t seed, const RerunProgress& progress, int jobs = 1);
 
 }  // namespace velkit

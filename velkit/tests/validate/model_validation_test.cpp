@@ -51,6 +51,24 @@ TEST(LeaveManyOut, ExactModelPredictsEveryFoldAndTheSeedFixesTheFolds) {
   EXPECT_LT(first.max_q2, 1.0);
 }
 
+// The repeats on several threads give the figures of one thread, to the bit.
+TEST(LeaveManyOut, EveryNumberOfJobsGivesTheSameFigures) {
+  std::vector<double> design;
+  std::vector<double> y;
+  for (int i = 0; i < 40; ++i) {
+    design.insert(design.end(), {1.0, static_cast<double>(i * i % 11), std::sin(i * 0.7)});
+    y.push_back(1.0 + 0.5 * (i * i % 11) - std::cos(i * 1.3));
+  }
+  const LeaveManyOut one = leave_many_out(design, y, 40, 3, 5, 23, 4, 1);
+  for (int jobs : {2, 4, 30}) {
+    const LeaveManyOut many = leave_many_out(design, y, 40, 3, 5, 23, 4, jobs);
+    EXPECT_EQ(many.repeats_done, one.repeats_done) << jobs;
+    EXPECT_EQ(many.mean_q2, one.mean_q2) << jobs;
+    EXPECT_EQ(many.min_q2, one.min_q2) << jobs;
+    EXPECT_EQ(many.max_q2, one.max_q2) << jobs;
+  }
+}
+
 }  // namespace
 }  // namespace velkit
 

@@ -242,6 +242,30 @@ TEST_F(ValidateRun, YRandomisationRepeatsWithItsSeedAndFallsFarBelowTheModel) {
   EXPECT_TRUE(fs::exists(dir_ / "a" / "y_randomisation.svg"));
 }
 
+// The reruns and the repeats on several threads give what one thread gives, to the last bit
+// (the JSON numbers are printed to 17 digits): a stepwise model, whose reruns all search.
+TEST_F(ValidateRun, EveryNumberOfJobsGivesTheResultsOfOne) {
+  if (!fs::exists(kShared / "fish_toxicity" / "fish_toxicity.txt"))
+    GTEST_SKIP() << "shared data absent";
+  const fs::path data = kShared / "fish_toxicity" / "fish_toxicity.txt";
+  const fs::path train = dir_ / "fish.txt";
+  std::ofstream(train) << "908\n6s\n0.9\n3\n0\n0.8\n1\n" << read_text(data);
+  const fs::path report = velkor_report(train);
+  auto validated = [&](const char* folder, int jobs) {
+    const ProgramResult result =
+        validate(in_quotes(report) + " --train " + in_quotes(train) +
+                 " --repeats 7 --y-randomise 5 --seed 3 --jobs " + std::to_string(jobs) +
+                 " --out " + in_quotes(dir_ / folder));
+    EXPECT_EQ(result.status, 0) << result.output;
+    return read_json(dir_ / folder / "summary.json");
+  };
+  const json one = validated("one", 1);
+  const json three = validated("three", 3);
+  ASSERT_EQ(one["y_randomisation"]["models"].size(), 5u);
+  EXPECT_EQ(three["y_randomisation"], one["y_randomisation"]);
+  EXPECT_EQ(three["training"], one["training"]);
+}
+
 // Every strategy that searches reruns in velkor's core with the report's parameters; the
 // certain regression keeps its descriptors.
 TEST_F(ValidateRun, YRandomisationRerunsEveryStrategy) {
