@@ -57,56 +57,61 @@ bool refuse_field(Scanner& in, const char* file_name, std::FILE* out, int field,
 
 }  // namespace
 
-bool read_parameter_block(Scanner& in, const char* file_name, std::FILE* out, Parameters& params) {
+bool read_parameter_block(Scanner& in, const char* file_name, std::FILE* out, Parameters& params,
+                          bool echo) {
   std::optional<int> count = in.read_int();
   if (!count) return refuse_field(in, file_name, out, 1, "number of compounds");
   params.no_compounds = *count;
-  std::fprintf(out, "%s - File\n", file_name);
-  std::fprintf(out, "%i - Compounds\n", params.no_compounds);
+  if (echo) std::fprintf(out, "%s - File\n", file_name);
+  if (echo) std::fprintf(out, "%i - Compounds\n", params.no_compounds);
 
   count = in.read_int();
   if (!count) return refuse_field(in, file_name, out, 2, "number of descriptors");
   params.no_descriptors = *count;
-  std::fprintf(out, "%i - Descriptors\n", params.no_descriptors);
+  if (echo) std::fprintf(out, "%i - Descriptors\n", params.no_descriptors);
 
   // The letter is the character written directly behind the descriptor count (as in 20f).
   int letter = in.read_char();
   if (letter == EOF) return refuse_field(in, file_name, out, 3, "algorithm letter");
   params.algorithm = static_cast<char>(letter);
-  std::fprintf(out, "%c - Algorithm\n", params.algorithm);
+  if (echo) std::fprintf(out, "%c - Algorithm\n", params.algorithm);
 
   std::optional<double> number = in.read_double();
   if (!number)
     return refuse_field(in, file_name, out, 4, "max. correlation coefficient for the model");
   params.max = *number;
-  std::fprintf(out, "%lf - Max correl. coef for model\n", params.max);
+  if (echo) std::fprintf(out, "%lf - Max correl. coef for model\n", params.max);
 
   count = in.read_int();
   if (!count) return refuse_field(in, file_name, out, 5, "number of descriptors for the model");
   params.use = *count;
-  std::fprintf(out, "%i - Descriptors for model\n", params.use);
+  if (echo) std::fprintf(out, "%i - Descriptors for model\n", params.use);
 
   count = in.read_int();
   if (!count) return refuse_field(in, file_name, out, 6, "removing flag");
   params.remove = *count;
-  std::fprintf(out, "%i - Removing bad descriptors\n", params.remove);
+  if (echo) std::fprintf(out, "%i - Removing bad descriptors\n", params.remove);
 
   number = in.read_double();
   if (!number)
     return refuse_field(in, file_name, out, 7, "min. correlation coefficient for removing");
   params.min = *number;
-  std::fprintf(out, "%lf - Min correl. coef for removing bad descriptors\n", params.min);
+  if (echo) std::fprintf(out, "%lf - Min correl. coef for removing bad descriptors\n", params.min);
 
   count = in.read_int();
   if (!count) return refuse_field(in, file_name, out, 8, "starting number of descriptor");
   params.start_no = *count;
   in.read_char();  // the line end behind the last field
   if (refuse_nul(in, file_name, out)) return false;
-  std::fprintf(out, "%i - Starting no. of descriptor\n", params.start_no);
+  if (echo) std::fprintf(out, "%i - Starting no. of descriptor\n", params.start_no);
 
-  std::fprintf(out, "\nReading parameters OK ...\n");
+  if (echo) std::fprintf(out, "\nReading parameters OK ...\n");
   std::fflush(out);
   return true;
+}
+
+bool read_parameter_block(Scanner& in, const char* file_name, std::FILE* out, Parameters& params) {
+  return read_parameter_block(in, file_name, out, params, true);
 }
 
 bool counts_usable(std::FILE* out, int m, int n) {
@@ -362,6 +367,80 @@ bool read_data_file(const std::string& path, bool with_parameter_block, std::FIL
   Scanner in(file.get());
   in.skip_byte_order_mark();
   if (with_parameter_block && !read_parameter_block(in, path.c_str(), out, params)) return false;
+  return read_data_section(in, path.c_str(), out, nullptr, params.no_compounds,
+                           params.no_descriptors, data);
+}
+
+bool count_data_section(Scanner& in, const char* file_name, std::FILE* out, int& m, int& n) {
+  const int marker = in.read_char();
+  if (refuse_nul(in, file_name, out)) return false;
+  if (marker != 'X' && marker != 'x') {
+    std::fprintf(out, "The file including your data must begin with 'X' letter.\n");
+    return false;
+  }
+  long names = 0;
+  for (int after = 0; after != '\n';) {
+    const std::optional<std::string> word = in.read_word();
+    after = word ? in.read_char() : EOF;
+    if (refuse_nul(in, file_name, out)) return false;
+    if (!word || in.eof()) {
+      std::fprintf(out, "The end of the input file has been riched.\n");
+      return false;
+    }
+    ++names;
+  }
+  long values = 0;
+  for (;;) {
+    const std::optional<std::string> word = in.read_word();
+    if (refuse_nul(in, file_name, out)) return false;
+    if (!word || (*word)[0] == 'Y' || (*word)[0] == 'y') break;
+    ++values;
+  }
+  const long most = 2147483647;
+  if (names > most || values % names != 0 || values / names > most) {
+    std::fprintf(out,
+                 "The data section of '%s' holds %li values before its 'Y', not whole rows of %li "
+                 "descriptors.\n",
+                 file_name, values, names);
+    return false;
+  }
+  n = static_cast<int>(names);
+  m = static_cast<int>(values / names);
+  return true;
+}
+
+bool read_data_set_file(const std::string& path, std::FILE* out, bool echo,
+                        std::optional<Parameters>& block, DataSet& data) {
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  block.reset();
+  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "r"));
+  if (!file) {
+    std::fprintf(out, "Can not open the data set file '%s'.\n", path.c_str());
+    return false;
+  }
+  Scanner in(file.get());
+  in.skip_byte_order_mark();
+  int first = in.get();
+  while (first == ' ' || first == '\t' || first == '\n' || first == '\r') first = in.get();
+  in.unget(first);
+  Parameters params;
+  if (first != 'X' && first != 'x') {
+    if (!read_parameter_block(in, path.c_str(), out, params, echo)) return false;
+    block = params;
+  } else {
+    std::unique_ptr<std::FILE, Closer> counting(std::fopen(path.c_str(), "r"));
+    if (!counting) {
+      std::fprintf(out, "Can not open the data set file '%s'.\n", path.c_str());
+      return false;
+    }
+    Scanner ahead(counting.get());
+    ahead.skip_byte_order_mark();
+    if (!count_data_section(ahead, path.c_str(), out, params.no_compounds, params.no_descriptors)) {
+      return false;
+    }
+  }
   return read_data_section(in, path.c_str(), out, nullptr, params.no_compounds,
                            params.no_descriptors, data);
 }

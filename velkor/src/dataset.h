@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct Parameters {
 // "\nReading parameters OK ...\n". A field that is not a number is refused with a message
 // naming it: false, and the run must end.
 bool read_parameter_block(Scanner& in, const char* file_name, std::FILE* out, Parameters& params);
+// The same, printing the echo lines only when `echo` is true (the refusals always).
+bool read_parameter_block(Scanner& in, const char* file_name, std::FILE* out, Parameters& params,
+                          bool echo);
 
 // True when there is at least one compound and one descriptor; otherwise prints why not.
 bool counts_usable(std::FILE* out, int m, int n);
@@ -84,6 +88,21 @@ bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Conso
 // after any of them.
 bool read_data_file(const std::string& path, bool with_parameter_block, std::FILE* out,
                     Parameters& params, DataSet& data);
+
+// Counts the descriptor names and compounds of a data section that comes without its counts
+// (a test set, a saved data set): the names are those read_data_section reads (the words
+// behind the 'X' up to the first that ends its line), the compounds the values before the
+// 'Y' divided by the names. False after a message to out when the section has no 'X', ends
+// in its names or holds no whole number of rows; in reads on from where it stands.
+bool count_data_section(Scanner& in, const char* file_name, std::FILE* out, int& m, int& n);
+
+// Reads the data set file at path whatever its head, as velkor -f reads it: when its first
+// character (after a UTF-8 byte-order mark and white space) is not the 'X' of a data section,
+// it begins with a parameter block, which gives the counts and goes into *block; otherwise
+// the counts come from count_data_section and *block is empty. Messages go to out, and so
+// does the block's echo when `echo` is true. false after any message.
+bool read_data_set_file(const std::string& path, std::FILE* out, bool echo,
+                        std::optional<Parameters>& block, DataSet& data);
 
 // Appends the written form of a data set ("X", tab-separated names, m rows of n "%lf" values,
 // "Y", m activities) to the file at path. 0; -1 when the file cannot be opened; -2 when a write

@@ -225,3 +225,36 @@ TEST(DataFile, ReadsWithAndWithoutTheParameterBlock) {
 }
 
 }  // namespace
+
+// A data section without its counts (a test set) is counted as read_data_section reads it.
+TEST(DataSetFile, SectionWithoutCountsIsCountedAsTheReaderReadsIt) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int m;  // 0: refused
+    int n;
+  };
+  const std::vector<Case> cases = {
+      {"names on the X line", "X\ta\tb(1,2)\n1 2\n3 4\n5 6\nY\n1\n2\n3\n", 3, 2},
+      {"names below the X", "\xEF\xBB\xBFX\na b c\n1 2 3\nY\n7\n", 1, 3},
+      {"a block in front", "2\n1f\n0.8\n1\n0\n0.8\n1\nX\nq\n1\n2\nY\n1\n2\n", 2, 1},
+      {"no whole rows", "X\na b\n1 2 3\nY\n1\n", 0, 0},
+      {"no X", "a b\n1 2\nY\n1\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = velkor_test::scratch_dir("counted_section");
+    velkor_test::write_file(dir + "/set.txt", c.text);
+    velkor_test::MemoryRun messages;
+    std::optional<velkor::Parameters> block;
+    velkor::DataSet data;
+    const bool read =
+        velkor::read_data_set_file(dir + "/set.txt", messages.out, false, block, data);
+    EXPECT_EQ(read, c.m > 0) << messages.text();
+    if (!read) continue;
+    EXPECT_EQ(data.m, c.m);
+    EXPECT_EQ(data.n, c.n);
+    EXPECT_EQ(block.has_value(), c.text[0] == '2');
+    EXPECT_EQ(messages.text(), "");  // no echo
+  }
+}

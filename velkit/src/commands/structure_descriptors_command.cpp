@@ -68,25 +68,26 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
   const StructureDataSet set = structure_data_set(table, activities, where_word);
   print_lines("without an activity, left out", set.without_activity);
   print_lines("descriptors left out", set.dropped);
-  if (set.data.compound_count() < 3 || set.data.descriptor_count() == 0) {
-    return command_failure("descriptors",
-                           "nothing usable remains: " + std::to_string(set.data.compound_count()) +
-                               " compounds with an activity, " +
-                               std::to_string(set.data.descriptor_count()) +
-                               " descriptors that vary; nothing is written",
-                           kNothingWritten);
+  if (static_cast<std::size_t>(set.data.m) < 3 || static_cast<std::size_t>(set.data.n) == 0) {
+    return command_failure(
+        "descriptors",
+        "nothing usable remains: " + std::to_string(static_cast<std::size_t>(set.data.m)) +
+            " compounds with an activity, " + std::to_string(static_cast<std::size_t>(set.data.n)) +
+            " descriptors that vary; nothing is written",
+        kNothingWritten);
   }
   std::optional<velkor::Parameters> block;
   if (!options.strategy.empty()) {
     block = options.block;
     block->algorithm = options.strategy[0];
     const long size = block->use;
-    if (size < 1 || static_cast<std::size_t>(size) > set.data.descriptor_count() ||
-        static_cast<long>(set.data.compound_count()) - 2 < size) {
+    if (size < 1 || static_cast<std::size_t>(size) > static_cast<std::size_t>(set.data.n) ||
+        static_cast<long>(static_cast<std::size_t>(set.data.m)) - 2 < size) {
       return command_failure("descriptors",
                              "--size " + std::to_string(size) + " does not fit " +
-                                 std::to_string(set.data.compound_count()) + " compounds and " +
-                                 std::to_string(set.data.descriptor_count()) +
+                                 std::to_string(static_cast<std::size_t>(set.data.m)) +
+                                 " compounds and " +
+                                 std::to_string(static_cast<std::size_t>(set.data.n)) +
                                  " descriptors (a model of k descriptors needs k + 2 compounds)",
                              kNothingWritten);
     }
@@ -100,7 +101,8 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
       write_whole_files({{options.output, data.str()}, {compounds, structure_compounds_text(set)}});
   if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu compounds, %zu descriptors%s; compound ids and SMILES in %s\n",
-              options.output.c_str(), set.data.compound_count(), set.data.descriptor_count(),
+              options.output.c_str(), static_cast<std::size_t>(set.data.m),
+              static_cast<std::size_t>(set.data.n),
               block ? ", with the batch parameter block (velkor -f runs it)" : "",
               compounds.c_str());
   return kWritten;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -50,11 +51,22 @@ struct RunFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The rerun's parameters: the report's echo, then what the options say.
-StrategyRun strategy_run(const VelkorReport& report, const ValidateOptions& options, int k) {
+// True when the echo printed `echoed` ("%lf") from `exact`.
+bool echo_of(double echoed, double exact) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%lf", exact);
+  return std::strtod(text, nullptr) == echoed;
+}
+
+// The rerun's parameters: the report's echo, with max and min exact from the training set's
+// own block when the echo shows them, then what the options say.
+StrategyRun strategy_run(const VelkorReport& report, const std::optional<velkor::Parameters>& block,
+                         const ValidateOptions& options, int k) {
   StrategyRun run;
   if (report.parameters) {
     run.parameters = *report.parameters;
+    if (block && echo_of(run.parameters.max, block->max)) run.parameters.max = block->max;
+    if (block && echo_of(run.parameters.min, block->min)) run.parameters.min = block->min;
   } else {
     if (options.y_runs > 0 && options.strategy.empty())
       throw RunFailure(
@@ -144,11 +156,12 @@ int run_validate(const ValidateOptions& options) {
       options.out.empty() ? default_out_dir(options.report) : options.out;
   check_files(options, ids_path, dir);
   const VelkorReport report = read_velkor_report_file(options.report);
-  const DataSet train = read_data_set_file(options.train);
-  if (static_cast<std::size_t>(options.folds) > train.compound_count())
+  std::optional<velkor::Parameters> train_block;
+  const DataSet train = read_data_set_file(options.train, &train_block);
+  if (options.folds > train.m)
     throw RunFailure("--folds " + std::to_string(options.folds) + " is more than the " +
-                     std::to_string(train.compound_count()) + " training compounds: give at most " +
-                     std::to_string(train.compound_count()) +
+                     std::to_string(train.m) + " training compounds: give at most " +
+                     std::to_string(train.m) +
                      " (as many folds as compounds is leave-one-out, which the summary reports as "
                      "Q2 leave-one-out)");
   std::optional<DataSet> test;
@@ -173,7 +186,7 @@ int run_validate(const ValidateOptions& options) {
                                          : options.model <= static_cast<int>(report.models.size())
                                              ? report.models[options.model - 1].k
                                              : 0);
-  settings.run = strategy_run(report, options, k);
+  settings.run = strategy_run(report, train_block, options, k);
   const ValidationResult result = validate_model(
       report, train, test ? &*test : nullptr, ids ? &*ids : nullptr, settings, terminal_progress());
 

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "common/output_file.h"
+#include "names.h"
 
 namespace velkit {
 
@@ -42,21 +44,23 @@ static std::string block_problem(const velkor::Parameters& block) {
 }
 
 std::string dataset_problem(const DataSet& data, const std::optional<velkor::Parameters>& block) {
-  const std::size_t m = data.compound_count();
-  const std::size_t n = data.descriptor_count();
+  const std::size_t m = data.m > 0 ? static_cast<std::size_t>(data.m) : 0;
+  const std::size_t n = data.n > 0 ? static_cast<std::size_t>(data.n) : 0;
   if (m == 0) return "the data set has no compound";
   if (n == 0) return "the data set has no descriptor";
-  if (data.values.size() != m * n)
-    return "the data set holds " + std::to_string(data.values.size()) + " values, not " +
-           std::to_string(m) + " x " + std::to_string(n);
+  if (data.x.size() != m * n || data.y.size() != m)
+    return "the data set holds " + std::to_string(data.x.size()) + " values and " +
+           std::to_string(data.y.size()) + " activities, not " + std::to_string(m) + " x " +
+           std::to_string(n);
+  const std::vector<std::string> names = descriptor_names(data);
   for (std::size_t j = 0; j < n; ++j)
-    if (std::string problem = name_problem(data.names[j], j); !problem.empty()) return problem;
-  for (std::size_t k = 0; k < data.values.size(); ++k)
-    if (!std::isfinite(data.values[k]))
-      return "compound " + std::to_string(k / n + 1) + ", descriptor " + data.names[k % n] +
+    if (std::string problem = name_problem(names[j], j); !problem.empty()) return problem;
+  for (std::size_t k = 0; k < data.x.size(); ++k)
+    if (!std::isfinite(data.x[k]))
+      return "compound " + std::to_string(k / n + 1) + ", descriptor " + names[k % n] +
              ": the value is not a finite number";
   for (std::size_t i = 0; i < m; ++i)
-    if (!std::isfinite(data.activities[i]))
+    if (!std::isfinite(data.y[i]))
       return "compound " + std::to_string(i + 1) + ": the activity is not a finite number";
   if (block) return block_problem(*block);
   return {};
@@ -73,16 +77,17 @@ static void write_block(std::ostream& out, const velkor::Parameters& block, std:
 
 void write_dataset(std::ostream& out, const DataSet& data,
                    const std::optional<velkor::Parameters>& block) {
-  const std::size_t m = data.compound_count();
-  const std::size_t n = data.descriptor_count();
+  const std::size_t m = static_cast<std::size_t>(data.m);
+  const std::size_t n = static_cast<std::size_t>(data.n);
   if (block) write_block(out, *block, m, n);
   out << "X\n";
-  for (std::size_t j = 0; j < n; ++j) out << (j ? "\t" : "") << data.names[j];
+  for (std::size_t j = 0; j < n; ++j)
+    out << (j ? "\t" : "") << velkor::name_at(data.names, static_cast<int>(j));
   out << '\n';
   std::string line;
   char text[32];
   for (std::size_t i = 0; i < m; ++i) {
-    const double* row = data.values.data() + i * n;
+    const double* row = data.x.data() + i * n;
     line.clear();
     for (std::size_t j = 0; j < n; ++j) {
       if (j) line += '\t';
@@ -92,7 +97,7 @@ void write_dataset(std::ostream& out, const DataSet& data,
     out << line;
   }
   out << "Y\n";
-  for (double activity : data.activities) out << format_value(activity) << '\n';
+  for (double activity : data.y) out << format_value(activity) << '\n';
 }
 
 std::string write_dataset_file(const std::string& path, const DataSet& data,

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/data_set.h"
+#include "common/velkor_data_set.h"
 #include "dataset.h"
 
 namespace velkit {

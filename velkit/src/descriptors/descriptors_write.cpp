@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "common/output_file.h"
 
@@ -54,13 +55,12 @@ bool write_descriptor_csv(const std::string& path, const DescriptorTable& table,
 bool write_velkor_data_set(const std::string& path, const std::vector<std::string>& names,
                            const JoinedSet& joined, const std::optional<velkor::Parameters>& block,
                            std::string* error) {
-  DataSet data;
-  data.names = names;
-  data.activities = joined.activities;
+  std::vector<double> values;
   for (const DescriptorRow* row : joined.rows) {
-    data.values.insert(data.values.end(), row->values.begin(), row->values.end());
+    values.insert(values.end(), row->values.begin(), row->values.end());
   }
-  *error = write_dataset_file(path, data, block);
+  *error =
+      write_dataset_file(path, make_data_set(names, std::move(values), joined.activities), block);
   return error->empty();
 }
 

@@ -154,17 +154,17 @@ std::vector<bool> choose_test_set(const ImportOptions& options, const Descriptor
 DataSet data_set_of(const DescriptorColumns& table, const std::vector<double>& activities,
                     const std::vector<std::size_t>& rows, const std::vector<std::size_t>& columns,
                     const std::vector<std::string>& names) {
-  DataSet data;
-  data.names = names;
   const std::size_t n = columns.size();
-  data.values.resize(rows.size() * n);
+  std::vector<double> values(rows.size() * n);
   // In blocks of rows, so the values written lie close together in memory.
   constexpr std::size_t kBlock = 64;
   for (std::size_t block = 0; block < rows.size(); block += kBlock)
     for (std::size_t c = 0; c < n; ++c)
       for (std::size_t r = block; r < std::min(rows.size(), block + kBlock); ++r)
-        data.values[r * n + c] = table.columns[columns[c]][rows[r]];
-  for (std::size_t i : rows) data.activities.push_back(activities[i]);
+        values[r * n + c] = table.columns[columns[c]][rows[r]];
+  std::vector<double> y;
+  for (std::size_t i : rows) y.push_back(activities[i]);
+  DataSet data = make_data_set(names, std::move(values), std::move(y));
   return data;
 }
 

@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "common/compound_ids.h"
-#include "common/dataset_reader.h"
 #include "common/output_file.h"
 #include "common/text_fields.h"
+#include "common/velkor_data_set.h"
 #include "import/column_selection.h"
 #include "import/missing_values.h"
 #include "import/table_reader.h"
@@ -166,8 +166,8 @@ class DataSetSource : public CompoundSource {
       : data_(read_data_set_file(path)), observed_(options.activity_column.has_value()) {
     std::vector<std::string> missing;
     for (const ModelDescriptor& descriptor : model.descriptors) {
-      std::optional<int> column = data_.column_of(descriptor.name);
-      if (!column) column = data_.column_of(descriptor.source_name);
+      std::optional<int> column = column_of(data_, descriptor.name);
+      if (!column) column = column_of(data_, descriptor.source_name);
       if (!column)
         missing.push_back(descriptor.name);
       else
@@ -177,22 +177,22 @@ class DataSetSource : public CompoundSource {
       throw PredictionError(path + ": the data set lacks the model's descriptor" +
                             (missing.size() > 1 ? "s " : " ") + missing_list(missing));
     std::string list;
-    ids_ = data_set_ids(path, data_.compound_count(), list);
+    ids_ = data_set_ids(path, static_cast<std::size_t>(data_.m), list);
     description_ = "velkor data set " + path + "; ids: " + (ids_.empty() ? "row numbers" : list);
     if (observed_) description_ += "; observed: its activities";
   }
 
   bool next(CompoundRow& row) override {
-    if (next_ >= data_.compound_count()) return false;
+    if (next_ >= static_cast<std::size_t>(data_.m)) return false;
     const std::size_t i = next_++;
     row.line = i + 1;
     row.id = ids_.empty() ? std::to_string(i + 1) : clean_id(ids_[i]);
     row.descriptors.resize(columns_.size());
     row.problem.clear();
     for (std::size_t j = 0; j < columns_.size(); ++j)
-      row.descriptors[j] = data_.value(i, static_cast<std::size_t>(columns_[j]));
+      row.descriptors[j] = data_.value(static_cast<int>(i), columns_[j]);
     row.observed.reset();
-    if (observed_) row.observed = data_.activities[i];
+    if (observed_) row.observed = data_.y[i];
     return true;
   }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/data_set.h"
+#include "common/velkor_data_set.h"
 #include "validate/applicability_domain.h"
 #include "validate/model_validation.h"
 

@@ -60,8 +60,7 @@ std::string failure_text(const std::string& what, RdkitLogCapture* log, const ch
 
 }  // namespace
 
-PreparedMolecule prepare_molecule(const std::string& text, bool molblock, bool standardise,
-                                  RdkitLogCapture* log) {
+PreparedMolecule parse_molecule(const std::string& text, bool molblock, RdkitLogCapture* log) {
   PreparedMolecule prepared;
   if (log) log->take();
   if (text.empty()) {
@@ -76,49 +75,72 @@ PreparedMolecule prepare_molecule(const std::string& text, bool molblock, bool s
       molecule.reset(RDKit::SmilesToMol(text));
     }
   } catch (const std::exception& error) {
-    prepared.failure = failure_text(error.what(), log, "RDKit could not read it");
+    prepared.failure = failure_text(error.what(), log, kUnreadable);
     return prepared;
   }
   if (!molecule) {
-    prepared.failure = failure_text("", log, "RDKit could not read it");
+    prepared.failure = failure_text("", log, kUnreadable);
     return prepared;
   }
+  if (log) log->take();  // warnings of a structure that was read are not failures
   if (molecule->getNumAtoms() == 0) {
     prepared.failure = "no atoms";
     return prepared;
   }
-  const std::string before = RDKit::MolToSmiles(*molecule);
-  if (standardise) {
-    try {
-      std::string change;
-      if (RDKit::MolOps::getMolFrags(*molecule).size() > 1) {
-        RDKit::MolStandardize::LargestFragmentChooser chooser;
-        molecule.reset(chooser.choose(*molecule));
-        change = "largest fragment";
-      }
-      RDKit::MolStandardize::Uncharger uncharger;
-      std::unique_ptr<RDKit::ROMol> neutral(uncharger.uncharge(*molecule));
-      if (RDKit::MolToSmiles(*neutral) != RDKit::MolToSmiles(*molecule)) {
-        change += change.empty() ? "neutralised" : ", neutralised";
-      }
-      prepared.change = change;
-      if (!change.empty()) {
-        // Read back from its canonical SMILES, so the molecule computed on is the one that SMILES
-        // gives anywhere (stereochemistry and ring information perceived afresh).
-        const std::string smiles = RDKit::MolToSmiles(*neutral);
-        neutral.reset(RDKit::SmilesToMol(smiles));
-        if (!neutral) throw std::runtime_error("RDKit cannot read back " + smiles);
-        molecule = std::move(neutral);
-      }
-    } catch (const std::exception& error) {
-      prepared.failure = failure_text(std::string("standardising failed: ") + error.what(), log,
-                                      "standardising failed");
-      return prepared;
-    }
-  }
-  if (log) log->take();  // warnings of a structure that was read are not failures
-  prepared.canonical_smiles = standardise ? RDKit::MolToSmiles(*molecule) : before;
   prepared.molecule = std::move(molecule);
+  return prepared;
+}
+
+struct Standardiser::Parts {
+  RDKit::MolStandardize::LargestFragmentChooser chooser;
+  RDKit::MolStandardize::Uncharger uncharger;
+};
+
+Standardiser::Standardiser() : parts_(std::make_unique<Parts>()) {}
+Standardiser::~Standardiser() = default;
+
+void Standardiser::run(PreparedMolecule* prepared, bool standardise) {
+  if (!prepared->molecule) return;
+  std::unique_ptr<RDKit::ROMol>& molecule = prepared->molecule;
+  try {
+    const std::string before = RDKit::MolToSmiles(*molecule);
+    prepared->canonical_smiles = before;
+    if (!standardise) return;
+    std::string change;
+    std::string fragment = before;
+    if (RDKit::MolOps::getMolFrags(*molecule).size() > 1) {
+      molecule.reset(parts_->chooser.choose(*molecule));
+      change = "largest fragment";
+      fragment = RDKit::MolToSmiles(*molecule);
+    }
+    bool charged = false;
+    for (const RDKit::Atom* atom : molecule->atoms()) charged = charged || atom->getFormalCharge();
+    std::unique_ptr<RDKit::ROMol> neutral;
+    std::string after = fragment;
+    if (charged) {  // the uncharger changes nothing without a formal charge
+      neutral.reset(parts_->uncharger.uncharge(*molecule));
+      after = RDKit::MolToSmiles(*neutral);
+      if (after != fragment) change += change.empty() ? "neutralised" : ", neutralised";
+    }
+    prepared->change = change;
+    if (!change.empty()) {
+      // Read back from its canonical SMILES, so the molecule computed on is the one that SMILES
+      // gives anywhere (stereochemistry and ring information perceived afresh).
+      molecule.reset(RDKit::SmilesToMol(after));
+      if (!molecule) throw std::runtime_error("RDKit cannot read back " + after);
+      prepared->canonical_smiles = RDKit::MolToSmiles(*molecule);
+    }
+  } catch (const std::exception& error) {
+    prepared->failure = std::string("standardising failed: ") + error.what();
+    prepared->molecule.reset();
+  }
+}
+
+PreparedMolecule prepare_molecule(const std::string& text, bool molblock, bool standardise,
+                                  RdkitLogCapture* log) {
+  PreparedMolecule prepared = parse_molecule(text, molblock, log);
+  Standardiser standardiser;
+  standardiser.run(&prepared, standardise);
   return prepared;
 }
 

@@ -37,8 +37,29 @@ class RdkitLogCapture {
 };
 
 // Parses a SMILES (or, with `molblock`, an SD record's molblock, hydrogens removed as RDKit's
-// SD reader does) and standardises it when `standardise` is true. Thread-safe apart from RDKit's
-// log: the failure text comes from the exception, or from `log` when RDKit only logs it.
+// SD reader does): the molecule, or the failure with RDKit's reason (from the exception, or from
+// `log` when RDKit only logs it). Uses RDKit's log: one thread at a time.
+// Without a log, a failure RDKit only logs reads kUnreadable.
+PreparedMolecule parse_molecule(const std::string& text, bool molblock, RdkitLogCapture* log);
+inline constexpr const char* kUnreadable = "RDKit could not read it";
+
+// RDKit's standardisers, made once per thread (the uncharger compiles its patterns).
+class Standardiser {
+ public:
+  Standardiser();
+  ~Standardiser();
+  Standardiser(const Standardiser&) = delete;
+  Standardiser& operator=(const Standardiser&) = delete;
+  // Standardises a parsed molecule in place when `standardise` is true and sets its canonical
+  // SMILES; a failure goes into `failure` and the molecule is dropped.
+  void run(PreparedMolecule* prepared, bool standardise);
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// Both in turn.
 PreparedMolecule prepare_molecule(const std::string& text, bool molblock, bool standardise,
                                   RdkitLogCapture* log);
 

@@ -1,6 +1,7 @@
 #include "structures/structure_output.h"
 
 #include <cmath>
+#include <utility>
 
 namespace velkit {
 
@@ -63,6 +64,7 @@ StructureDataSet structure_data_set(const StructureTable& table,
                                     const std::string& where_word) {
   StructureDataSet set;
   std::vector<const StructureRow*> rows;
+  std::vector<double> activities_kept;
   for (const StructureRow& row : table.rows) {
     const std::string where = row.id + " (" + where_word + " " + std::to_string(row.where) + ")";
     if (activities) {
@@ -71,9 +73,9 @@ StructureDataSet structure_data_set(const StructureTable& table,
         set.without_activity.push_back(where + ": not in the activity table");
         continue;
       }
-      set.data.activities.push_back(found->second);
+      activities_kept.push_back(found->second);
     } else if (row.activity) {
-      set.data.activities.push_back(*row.activity);
+      activities_kept.push_back(*row.activity);
     } else {
       set.without_activity.push_back(
           where + (row.activity_text.empty()
@@ -86,6 +88,7 @@ StructureDataSet structure_data_set(const StructureTable& table,
     set.smiles.push_back(row.smiles);
   }
   std::vector<std::size_t> kept;
+  std::vector<std::string> names;
   for (std::size_t j = 0; j < table.names.size(); ++j) {
     bool finite = true;
     bool constant = true;
@@ -99,11 +102,13 @@ StructureDataSet structure_data_set(const StructureTable& table,
       set.dropped.push_back(table.names[j] + " (constant)");
     } else {
       kept.push_back(j);
-      set.data.names.push_back(table.names[j]);
+      names.push_back(table.names[j]);
     }
   }
+  std::vector<double> values;
   for (const StructureRow* row : rows)
-    for (std::size_t j : kept) set.data.values.push_back(row->values[j]);
+    for (std::size_t j : kept) values.push_back(row->values[j]);
+  set.data = make_data_set(names, std::move(values), std::move(activities_kept));
   return set;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/data_set.h"
 #include "common/dataset_writer.h"
+#include "common/velkor_data_set.h"
 #include "structures/structure_table.h"
 
 namespace velkit {

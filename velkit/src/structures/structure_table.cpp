@@ -68,6 +68,7 @@ bool compute_structure_table(const StructureInput& input, const StructureRunOpti
     }
   }
   table->names = calculators.front().names();
+  std::vector<Standardiser> standardisers(jobs);
   std::unordered_map<std::string, std::size_t> first_of;  // canonical SMILES -> row
   const std::vector<StructureRecord>& records = input.records;
   std::vector<Work> work;
@@ -76,19 +77,16 @@ bool compute_structure_table(const StructureInput& input, const StructureRunOpti
     work.clear();
     work.resize(end - begin);
     {
-      // Parsing in this thread, RDKit's log caught for the reasons of the failures.
-      RdkitLogCapture log;
-      for (std::size_t i = begin; i < end; ++i) {
-        work[i - begin].prepared =
-            prepare_molecule(records[i].text, records[i].molblock, options.standardise, &log);
-      }
-    }
-    {
+      // Parsing, standardising and the descriptors on the threads, RDKit's log silenced.
       SilentRdkitLogs silence;
       std::atomic<std::size_t> next{0};
       auto worker = [&](unsigned j) {
         for (std::size_t i = next++; i < work.size(); i = next++) {
           Work& item = work[i];
+          const StructureRecord& record = records[begin + i];
+          item.prepared = parse_molecule(record.text, record.molblock, nullptr);
+          if (!item.prepared.molecule) continue;
+          standardisers[j].run(&item.prepared, options.standardise);
           if (!item.prepared.molecule) continue;
           try {
             item.values = calculators[j].compute(*item.prepared.molecule);
@@ -103,6 +101,17 @@ bool compute_structure_table(const StructureInput& input, const StructureRunOpti
         threads.emplace_back(worker, j);
       worker(0);
       for (std::thread& thread : threads) thread.join();
+    }
+    {
+      // A record RDKit could not read is read once more in this thread, its log caught for the
+      // reason RDKit gives only there.
+      RdkitLogCapture log;
+      for (std::size_t i = 0; i < work.size(); ++i) {
+        PreparedMolecule& prepared = work[i].prepared;
+        if (prepared.failure != kUnreadable) continue;
+        const StructureRecord& record = records[begin + i];
+        prepared.failure = parse_molecule(record.text, record.molblock, &log).failure;
+      }
     }
     for (std::size_t i = begin; i < end; ++i) {
       const StructureRecord& record = records[i];

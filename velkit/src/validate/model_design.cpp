@@ -6,8 +6,8 @@ namespace velkit {
 
 std::vector<double> design_matrix(const DataSet& table, const std::vector<int>& columns) {
   const std::size_t p = columns.size() + 1;
-  std::vector<double> design(table.compound_count() * p, 1.0);
-  for (std::size_t i = 0; i < table.compound_count(); ++i)
+  std::vector<double> design(static_cast<std::size_t>(table.m) * p, 1.0);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(table.m); ++i)
     for (std::size_t j = 0; j < columns.size(); ++j)
       design[i * p + j + 1] = table.value(i, columns[j]);
   return design;

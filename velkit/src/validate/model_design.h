@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "common/dataset_reader.h"
+#include "common/velkor_data_set.h"
 
 namespace velkit {
 

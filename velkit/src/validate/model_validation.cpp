@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "names.h"
 #include "validate/model_design.h"
 
 namespace velkit {
@@ -44,10 +45,10 @@ std::vector<ModelTerm> match_terms(const ReportedModel& model, const DataSet& tr
       throw ValidationError("the model's descriptor '" + reported.name +
                             "' is not in the training set");
     term.train_column = *column;
-    term.name = train.names[*column];
+    term.name = velkor::name_at(train.names, *column);
     term.printed = reported.value_text;
     if (test != nullptr) {
-      const std::optional<int> test_column = test->column_of(term.name);
+      const std::optional<int> test_column = column_of(*test, term.name);
       if (!test_column)
         throw ValidationError("the model's descriptor '" + term.name + "' is not in the test set");
       term.test_column = *test_column;
@@ -120,9 +121,9 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
   result.model_count = static_cast<int>(report.models.size());
   result.model_number = settings.model_number == 0 ? result.model_count : settings.model_number;
   result.k = model.k;
-  const int m = static_cast<int>(train.compound_count());
+  const int m = train.m;
   result.training_count = m;
-  result.test_count = test != nullptr ? static_cast<int>(test->compound_count()) : 0;
+  result.test_count = test != nullptr ? test->m : 0;
   if (model.compounds != m)
     throw ValidationError("the report's model is fitted on " + std::to_string(model.compounds) +
                           " compounds, the training set holds " + std::to_string(m) +
@@ -140,7 +141,7 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
                           " descriptors needs more than " + std::to_string(p) +
                           " training compounds");
   const std::vector<double> design = design_matrix(train, columns);
-  const std::optional<EngineFit> fit = engine_fit(design, train.activities, m, p);
+  const std::optional<EngineFit> fit = engine_fit(design, train.y, m, p);
   if (!fit)
     throw ValidationError("the model's descriptors are linearly dependent in the training set");
   result.constant = {
@@ -152,20 +153,20 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
   check_refit(result);
 
   const std::vector<double> fitted = predictions(design, p, fit->coefficients);
-  result.training = fit_statistics(train.activities, fitted, model.k);
-  result.q2_loo = engine_loo_q2(design, train.activities, m, p);
-  result.leave_many_out = leave_many_out(design, train.activities, m, p, settings.folds,
-                                         settings.repeats, settings.seed, settings.jobs);
+  result.training = fit_statistics(train.y, fitted, model.k);
+  result.q2_loo = engine_loo_q2(design, train.y, m, p);
+  result.leave_many_out = leave_many_out(design, train.y, m, p, settings.folds, settings.repeats,
+                                         settings.seed, settings.jobs);
 
   result.warning_leverage = warning_leverage(model.k, m);
   std::optional<std::vector<double>> training_leverage = leverages(design, m, p, design);
   if (!training_leverage)
     throw ValidationError("the model's descriptors are linearly dependent in the training set");
   std::vector<double> residuals(static_cast<std::size_t>(m));
-  for (int i = 0; i < m; ++i) residuals[i] = train.activities[i] - fitted[i];
+  for (int i = 0; i < m; ++i) residuals[i] = train.y[i] - fitted[i];
   add_compounds(
       result, ids_or_numbers(ids ? &ids->training : nullptr, m, "training-", "training"), false,
-      train.activities, fitted,
+      train.y, fitted,
       domain_points(*training_leverage, residuals, result.training.s, result.warning_leverage));
 
   result.numbered_ids = ids == nullptr;
@@ -175,13 +176,13 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
         ids_or_numbers(ids ? &ids->test : nullptr, result.test_count, "test-", "test"));
     const std::vector<double> rows = test_design(*test, result.terms);
     const std::vector<double> predicted = predictions(rows, p, fit->coefficients);
-    result.external = external_statistics(test->activities, predicted, train.activities);
+    result.external = external_statistics(test->y, predicted, train.y);
     std::vector<double> test_residuals(predicted.size());
     for (std::size_t i = 0; i < predicted.size(); ++i)
-      test_residuals[i] = test->activities[i] - predicted[i];
+      test_residuals[i] = test->y[i] - predicted[i];
     add_compounds(result,
                   ids_or_numbers(ids ? &ids->test : nullptr, result.test_count, "test-", "test"),
-                  true, test->activities, predicted,
+                  true, test->y, predicted,
                   domain_points(*leverages(design, m, p, rows), test_residuals, result.training.s,
                                 result.warning_leverage));
   }

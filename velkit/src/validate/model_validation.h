@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/compound_ids.h"
-#include "common/dataset_reader.h"
+#include "common/velkor_data_set.h"
 #include "validate/applicability_domain.h"
 #include "validate/cross_validation.h"
 #include "validate/report_reader.h"

@@ -206,8 +206,8 @@ VelkorReport read_velkor_report_file(const std::string& path) {
 
 std::optional<int> find_reported_descriptor(const ReportedCoefficient& reported,
                                             const DataSet& table) {
-  if (std::optional<int> column = table.column_of(reported.name)) return column;
-  if (reported.marked) return table.column_of(reported.name + "*");
+  if (std::optional<int> column = column_of(table, reported.name)) return column;
+  if (reported.marked) return column_of(table, reported.name + "*");
   return std::nullopt;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dataset_reader.h"
+#include "common/velkor_data_set.h"
 
 namespace velkit {
 

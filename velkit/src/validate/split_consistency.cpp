@@ -18,14 +18,13 @@ std::string hex(std::uint64_t value) {
 void check_set(const std::optional<SetFingerprint>& written, const std::vector<std::string>& ids,
                const DataSet& set, const char* name, const std::string& path) {
   const std::string set_name(name);
-  if (ids.size() != set.compound_count())
+  if (ids.size() != static_cast<std::size_t>(set.m))
     throw ValidationError(path + " names " + std::to_string(ids.size()) + " " + set_name +
-                          " compounds, the " + set_name + " set holds " +
-                          std::to_string(set.compound_count()) +
+                          " compounds, the " + set_name + " set holds " + std::to_string(set.m) +
                           ": the ids belong to another split");
   if (!written) return;
-  const std::uint64_t actual = activity_fingerprint(set.activities);
-  if (written->compounds != set.compound_count() || written->activities != actual)
+  const std::uint64_t actual = activity_fingerprint(set.y);
+  if (written->compounds != static_cast<std::size_t>(set.m) || written->activities != actual)
     throw ValidationError(path + " was written for another " + set_name +
                           " set: the fingerprint of its activities is " + hex(written->activities) +
                           ", that of the " + set_name + " set " + hex(actual) +
@@ -33,14 +32,14 @@ void check_set(const std::optional<SetFingerprint>& written, const std::vector<s
 }
 
 // The bits of a row on the shared columns and the activity, as a text key (0.0 and -0.0 alike).
-std::string row_key(const DataSet& set, std::size_t row, const std::vector<int>& columns) {
+std::string row_key(const DataSet& set, int row, const std::vector<int>& columns) {
   std::string key;
   auto add = [&key](double value) {
     if (value == 0.0) value = 0.0;
     key.append(reinterpret_cast<const char*>(&value), sizeof value);
   };
-  for (int column : columns) add(set.value(row, static_cast<std::size_t>(column)));
-  add(set.activities[row]);
+  for (int column : columns) add(set.value(row, column));
+  add(set.y[static_cast<std::size_t>(row)]);
   return key;
 }
 
@@ -56,22 +55,23 @@ std::vector<RepeatedCompound> repeated_compounds(const DataSet& train, const Dat
                                                  const std::vector<std::string>& training_ids,
                                                  const std::vector<std::string>& test_ids) {
   std::vector<int> train_columns, test_columns;
-  for (std::size_t j = 0; j < train.descriptor_count(); ++j) {
-    if (const std::optional<int> column = test.column_of(train.names[j])) {
+  const std::vector<std::string> names = descriptor_names(train);
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    if (const std::optional<int> column = column_of(test, names[j])) {
       train_columns.push_back(static_cast<int>(j));
       test_columns.push_back(*column);
     }
   }
   std::unordered_map<std::string, std::size_t> training_rows;
-  for (std::size_t i = 0; i < train.compound_count(); ++i)
-    training_rows.emplace(row_key(train, i, train_columns), i);
+  for (int i = 0; i < train.m; ++i)
+    training_rows.emplace(row_key(train, i, train_columns), static_cast<std::size_t>(i));
   std::vector<RepeatedCompound> repeated;
-  for (std::size_t i = 0; i < test.compound_count(); ++i) {
+  for (int i = 0; i < test.m; ++i) {
     const auto found = training_rows.find(row_key(test, i, test_columns));
     if (found != training_rows.end())
-      repeated.push_back({test_ids[i], training_ids[found->second]});
+      repeated.push_back({test_ids[static_cast<std::size_t>(i)], training_ids[found->second]});
   }
-  if (!repeated.empty() && repeated.size() == test.compound_count())
+  if (!repeated.empty() && repeated.size() == static_cast<std::size_t>(test.m))
     throw ValidationError(
         "every test compound repeats a training compound (test " + repeated.front().test_id +
         " is training " + repeated.front().training_id +

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/compound_ids.h"
-#include "common/data_set.h"
+#include "common/velkor_data_set.h"
 
 namespace velkit {
 

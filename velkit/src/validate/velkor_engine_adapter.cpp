@@ -39,13 +39,11 @@ double engine_loo_q2(const std::vector<double>& design, const std::vector<double
 
 namespace {
 
+// The training table with other activities; every column as it stands.
 velkor::DataSet velkor_data(const DataSet& train, const std::vector<double>& y) {
-  velkor::DataSet data;
-  for (const std::string& name : train.names) velkor::append_name(data.names, name);
-  data.x = train.values;
+  velkor::DataSet data = train;
   data.y = y;
-  data.m = static_cast<int>(train.compound_count());
-  data.n = static_cast<int>(train.descriptor_count());
+  data.first_columns.clear();
   return data;
 }
 

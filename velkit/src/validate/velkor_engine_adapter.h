@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dataset_reader.h"
+#include "common/velkor_data_set.h"
 #include "dataset.h"
 #include "report.h"
 

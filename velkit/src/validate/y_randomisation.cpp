@@ -6,6 +6,7 @@
 #include <random>
 
 #include "common/parallel_runs.h"
+#include "names.h"
 #include "validate/cross_validation.h"
 #include "validate/model_design.h"
 #include "validate/validation_statistics.h"
@@ -20,14 +21,13 @@ bool measure(const DataSet& train, const std::vector<int>& columns, const std::v
              RandomisedModel& model) {
   const int p = static_cast<int>(columns.size()) + 1;
   const std::vector<double> design = design_matrix(train, columns);
-  const std::optional<EngineFit> fit =
-      engine_fit(design, y, static_cast<int>(train.compound_count()), p);
+  const std::optional<EngineFit> fit = engine_fit(design, y, train.m, p);
   if (!fit) return false;
   model.columns = columns;
   model.names.clear();
-  for (int column : columns) model.names.push_back(train.names[column]);
+  for (int column : columns) model.names.emplace_back(velkor::name_at(train.names, column));
   model.r2 = fit_statistics(y, predictions(design, p, fit->coefficients), p - 1).r2;
-  model.q2 = engine_loo_q2(design, y, static_cast<int>(train.compound_count()), p);
+  model.q2 = engine_loo_q2(design, y, train.m, p);
   return true;
 }
 
@@ -104,7 +104,7 @@ YRandomisation y_randomise(const StrategyRun& run, const DataSet& train,
   const std::size_t count = static_cast<std::size_t>(std::max(runs, 0));
   std::vector<std::vector<double>> shuffles(count);
   std::vector<std::uint64_t> seeds(count);
-  std::vector<double> shuffled = train.activities;
+  std::vector<double> shuffled = train.y;
   for (std::size_t i = 0; i < count; ++i) {
     seeded_shuffle(shuffled, generator);
     shuffles[i] = shuffled;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dataset_reader.h"
+#include "common/velkor_data_set.h"
 #include "validate/velkor_engine_adapter.h"
 
 namespace velkit {

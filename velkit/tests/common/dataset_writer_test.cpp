@@ -15,9 +15,10 @@ namespace {
 
 using velkit::DataSet;
 using velkit::example_parameters;
+using velkit::make_data_set;
 
 DataSet three_compounds() {
-  return {{"logP", "MR"}, {1.2, 3.4, 2.0, 4.1, 0.7, 2.9}, {5.1, 6.3, 4.8}};
+  return make_data_set({"logP", "MR"}, {1.2, 3.4, 2.0, 4.1, 0.7, 2.9}, {5.1, 6.3, 4.8});
 }
 
 TEST(DatasetWriter, WritesTheBatchLayoutLineByLine) {
@@ -70,14 +71,16 @@ TEST(DatasetWriter, RefusesDataVelkorCannotRead) {
   };
   const std::string long_name(100, 'a');
   const Case cases[] = {
-      {"no compound", {{"a"}, {}, {}}, "no compound"},
-      {"no descriptor", {{}, {}, {1.0}}, "no descriptor"},
-      {"sizes", {{"a", "b"}, {1.0}, {1.0}}, "holds 1 values, not 1 x 2"},
-      {"blank in name", {{"a b"}, {1.0}, {2.0}}, "white space in its name"},
-      {"empty name", {{""}, {1.0}, {2.0}}, "descriptor 1 has an empty name"},
-      {"long name", {{long_name}, {1.0}, {2.0}}, "name of 100 characters"},
-      {"nan value", {{"a", "b"}, {1.0, NAN}, {2.0}}, "compound 1, descriptor b"},
-      {"inf activity", {{"a"}, {1.0, 2.0}, {2.0, INFINITY}}, "compound 2: the activity"},
+      {"no compound", make_data_set({"a"}, {}, {}), "no compound"},
+      {"no descriptor", make_data_set({}, {}, {1.0}), "no descriptor"},
+      {"sizes", make_data_set({"a", "b"}, {1.0}, {1.0}),
+       "holds 1 values and 1 activities, not 1 x 2"},
+      {"blank in name", make_data_set({"a b"}, {1.0}, {2.0}), "white space in its name"},
+      {"empty name", make_data_set({""}, {1.0}, {2.0}), "descriptor 1 has an empty name"},
+      {"long name", make_data_set({long_name}, {1.0}, {2.0}), "name of 100 characters"},
+      {"nan value", make_data_set({"a", "b"}, {1.0, NAN}, {2.0}), "compound 1, descriptor b"},
+      {"inf activity", make_data_set({"a"}, {1.0, 2.0}, {2.0, INFINITY}),
+       "compound 2: the activity"},
   };
   for (const Case& c : cases) {
     const std::string problem = velkit::dataset_problem(c.data, std::nullopt);
@@ -92,8 +95,8 @@ TEST(DatasetWriter, ARefusedDataSetLeavesTheOldFileAsItWas) {
   const std::string folder = velkit_test::scratch_folder("writer_refused");
   const std::string path = folder + "/out.txt";
   velkit_test::write_whole_file(path, "old\n");
-  DataSet bad = three_compounds();
-  bad.names[1] = "M R";
+  const DataSet bad =
+      make_data_set({"logP", "M R"}, {1.2, 3.4, 2.0, 4.1, 0.7, 2.9}, {5.1, 6.3, 4.8});
   EXPECT_NE(velkit::write_dataset_file(path, bad, std::nullopt), "");
   EXPECT_EQ(velkit_test::read_whole_file(path), "old\n");
   EXPECT_FALSE(velkit_test::file_exists(path + ".partial"));

@@ -77,7 +77,7 @@ namespace {
 
 // r2 of y on the given columns with a constant, by modified Gram-Schmidt in long double.
 long double independent_r2(const DataSet& data, const std::vector<int>& columns) {
-  const std::size_t m = data.compound_count();
+  const std::size_t m = static_cast<std::size_t>(data.m);
   std::vector<std::vector<long double>> basis;
   for (int column : columns) {
     std::vector<long double> v(m);
@@ -95,14 +95,14 @@ long double independent_r2(const DataSet& data, const std::vector<int>& columns)
     basis.push_back(v);
   }
   long double mean = 0;
-  for (double value : data.activities) mean += value;
+  for (double value : data.y) mean += value;
   mean /= m;
   long double total = 0;
   long double explained = 0;
-  for (double value : data.activities) total += (value - mean) * (value - mean);
+  for (double value : data.y) total += (value - mean) * (value - mean);
   for (const auto& b : basis) {
     long double dot = 0;
-    for (std::size_t i = 0; i < m; ++i) dot += b[i] * (data.activities[i] - mean);
+    for (std::size_t i = 0; i < m; ++i) dot += b[i] * (data.y[i] - mean);
     explained += dot * dot;
   }
   return explained / total;
@@ -118,8 +118,7 @@ TEST(RerunStrategy, HandsOverTheModelTheRunEndsWith) {
   run.parameters.max = 0.99;
   run.parameters.remove = 0;
   std::string error;
-  const std::optional<velkor::ModelSummary> model =
-      rerun_strategy(run, train, train.activities, 1, error);
+  const std::optional<velkor::ModelSummary> model = rerun_strategy(run, train, train.y, 1, error);
   ASSERT_TRUE(model) << error;
   long double best = 0;
   std::vector<int> best_pair;
@@ -133,13 +132,13 @@ TEST(RerunStrategy, HandsOverTheModelTheRunEndsWith) {
     }
   }
   EXPECT_EQ(model->first_columns, best_pair);
-  EXPECT_EQ(model->names,
-            (std::vector<std::string>{train.names[best_pair[0]], train.names[best_pair[1]]}));
+  EXPECT_EQ(model->names, (std::vector<std::string>{descriptor_names(train)[best_pair[0]],
+                                                    descriptor_names(train)[best_pair[1]]}));
   EXPECT_NEAR(model->r2, static_cast<double>(best), 1e-12);
   EXPECT_TRUE(model->q2_defined);
 
   run.parameters.use = 5;
-  EXPECT_FALSE(rerun_strategy(run, train, train.activities, 1, error));
+  EXPECT_FALSE(rerun_strategy(run, train, train.y, 1, error));
   EXPECT_EQ(error, "Can not built a model using more descriptors than present in the input file");
 }
 

@@ -136,8 +136,7 @@ TEST(ReportReader, BlockCutShortIsRefusedWithItsLine) {
 }
 
 TEST(ReportReader, NameWithItsOwnStarIsFoundAmongTheDataSetsNames) {
-  DataSet table;
-  table.names = {"logP", "a_name_of_twenty_one*"};
+  const DataSet table = make_data_set({"logP", "a_name_of_twenty_one*"}, {1.0, 2.0}, {3.0});
   ReportedCoefficient printed;
   printed.name = "a_name_of_twenty_one";
   printed.marked = true;
