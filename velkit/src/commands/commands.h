@@ -47,8 +47,6 @@ void add_predict_command(CLI::App& app, int& exit_status);
 
 // velkit merge: the shard reports of a heavy search into the report of the whole run.
 void add_merge_command(CLI::App& app, int& exit_status);
-// Merges the shard reports at `paths` into `output`; 0, or 1 after a message on standard error.
-int merge_shards(const std::vector<std::string>& paths, const std::string& output);
 
 // velkit heavy: the heavy search in shards on this machine's cores, merged.
 void add_heavy_command(CLI::App& app, int& exit_status);

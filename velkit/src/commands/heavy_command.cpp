@@ -20,6 +20,7 @@
 #include "progress.h"
 #include "report_name.h"
 #include "scanner.h"
+#include "shards/shard_merge.h"
 #include "shards/shard_runner.h"
 
 namespace velkit {
@@ -207,6 +208,7 @@ int run_heavy(HeavyOptions options) {
     job.index = i;
     job.report = plan.folder + "/shard" + std::to_string(i) + ".vkr";
     job.console = plan.folder + "/shard" + std::to_string(i) + ".out";
+    job.errors = plan.folder + "/shard" + std::to_string(i) + ".err";
     reports.push_back(job.report);
   }
   HeavyProgress progress(isatty(STDERR_FILENO) != 0);
@@ -218,7 +220,8 @@ int run_heavy(HeavyOptions options) {
     status =
         command_failure("heavy", outcome.message + ".", outcome.signal ? 128 + outcome.signal : 1);
   } else {
-    status = merge_shards(reports, options.report_file);
+    const std::string problem = merge_shards(reports, options.report_file);
+    if (!problem.empty()) status = command_failure("heavy", problem + ".");
   }
   if (!options.keep_shards || !outcome.ok) {
     std::error_code ignored;

@@ -4,33 +4,9 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "common/output_file.h"
 #include "shards/shard_merge.h"
 
 namespace velkit {
-
-int merge_shards(const std::vector<std::string>& paths, const std::string& output) {
-  // Every shard report and its sidecar are inputs; the merged report may be none of them.
-  RunFiles files;
-  for (const std::string& path : paths) {
-    files.add_input(path, "the shard report");
-    files.add_input(velkor::sidecar_name(path), "the shard file");
-  }
-  files.add_output(output);
-  if (std::string problem = files.problem(); !problem.empty())
-    return command_failure("merge", problem + ".");
-  std::vector<ShardReport> shards;
-  std::string error;
-  for (const std::string& path : paths) {
-    std::optional<ShardReport> shard = load_shard_report(path, error);
-    if (!shard) return command_failure("merge", error + ".");
-    shards.push_back(std::move(*shard));
-  }
-  if (!order_shard_set(shards, error)) return command_failure("merge", error + ".");
-  if (std::string problem = write_whole_file(output, merge_shard_reports(shards)); !problem.empty())
-    return command_failure("merge", problem + ".");
-  return 0;
-}
 
 void add_merge_command(CLI::App& app, int& exit_status) {
   CLI::App* command = app.add_subcommand(
@@ -42,7 +18,10 @@ void add_merge_command(CLI::App& app, int& exit_status) {
   command->add_option("SHARD_REPORT", *paths, "the reports of shards 1 ... N, in any order")
       ->required();
   command->add_option("-o,--output", *output, "the merged report")->required();
-  command->callback([&exit_status, paths, output] { exit_status = merge_shards(*paths, *output); });
+  command->callback([&exit_status, paths, output] {
+    const std::string problem = merge_shards(*paths, *output);
+    exit_status = problem.empty() ? 0 : command_failure("merge", problem + ".");
+  });
 }
 
 }  // namespace velkit

@@ -230,4 +230,24 @@ std::uint64_t failed_fits(const std::vector<ShardReport>& shards) {
   return total;
 }
 
+std::string merge_shards(const std::vector<std::string>& paths, const std::string& output) {
+  // Every shard report and its sidecar are inputs; the merged report may be none of them.
+  RunFiles files;
+  for (const std::string& path : paths) {
+    files.add_input(path, "the shard report");
+    files.add_input(velkor::sidecar_name(path), "the shard file");
+  }
+  files.add_output(output);
+  if (std::string problem = files.problem(); !problem.empty()) return problem;
+  std::vector<ShardReport> shards;
+  std::string error;
+  for (const std::string& path : paths) {
+    std::optional<ShardReport> shard = load_shard_report(path, error);
+    if (!shard) return error;
+    shards.push_back(std::move(*shard));
+  }
+  if (!order_shard_set(shards, error)) return error;
+  return write_whole_file(output, merge_shard_reports(shards));
+}
+
 }  // namespace velkit

@@ -33,6 +33,11 @@ bool order_shard_set(std::vector<ShardReport>& shards, std::string& error);
 // whole search; everything else the search printed is kept in its place.
 std::string merge_shard_reports(const std::vector<ShardReport>& shards);
 
+// The whole merge: every shard report with its sidecar at `paths` (any order) into the report
+// of the whole run at `output`, written whole or not at all. Empty on success; otherwise what
+// went wrong, naming the file.
+std::string merge_shards(const std::vector<std::string>& paths, const std::string& output);
+
 // Candidates whose fit failed, over all the shards.
 std::uint64_t failed_fits(const std::vector<ShardReport>& shards);
 

@@ -74,13 +74,15 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
 // killed by SIGKILL (checked right after asking, in case the parent is gone already), reads
 // /dev/null, prints into its console file and sends its progress lines down `progress`. Only
 // calls that are safe after fork. Returns the errno that kept it from starting velkor.
-int start_in_child(pid_t parent, const char* velkor, const char* console, int progress,
-                   char* const argv[], char* const envp[]) {
+int start_in_child(pid_t parent, const char* velkor, const char* console, const char* errors,
+                   int progress, char* const argv[], char* const envp[]) {
   if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return errno;
   if (getppid() != parent) _exit(128 + SIGTERM);
   const int in = open("/dev/null", O_RDONLY);
   const int out = open(console, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(progress, 3) < 0)
+  const int err = errors[0] ? open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0644) : 2;
+  if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+      dup2(progress, 3) < 0)
     return errno;
   execvpe(velkor, argv, envp);
   return errno;
@@ -110,8 +112,8 @@ bool spawn_shard(const ShardPlan& plan, ShardJob& job, std::string& error) {
   const pid_t parent = getpid();
   job.pid = fork();
   if (job.pid == 0) {
-    const int failed = start_in_child(parent, plan.velkor.c_str(), job.console.c_str(), pipe_fds[1],
-                                      argv.data(), envp.data());
+    const int failed = start_in_child(parent, plan.velkor.c_str(), job.console.c_str(),
+                                      job.errors.c_str(), pipe_fds[1], argv.data(), envp.data());
     const ssize_t ignored = write(start_fds[1], &failed, sizeof failed);
     (void)ignored;
     _exit(127);
@@ -195,8 +197,14 @@ std::string failure_message(const ShardJob& job, int count) {
   } else {
     what += " ended with status " + std::to_string(WEXITSTATUS(job.status));
   }
-  // Its message is on its console when it ended before its report was opened, else in it.
-  std::string said = last_line(job.console);
+  // velkor's own line on standard error says why, without the shard's report that is removed
+  // with the shards; without it, its message is on its console when it ended before its report
+  // was opened, else in the report.
+  std::string said = job.errors.empty() ? std::string() : last_line(job.errors);
+  if (said.starts_with("velkor: ")) said.erase(0, 8);
+  if (const std::size_t report = said.rfind("; the report is in "); report != std::string::npos)
+    said.erase(report);
+  if (said.empty()) said = last_line(job.console);
   if (said.empty()) said = last_line(job.report);
   if (!said.empty()) what += ": " + said;
   return what;

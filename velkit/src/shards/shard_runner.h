@@ -16,6 +16,7 @@ struct ShardJob {
   int index = 0;            // 1 ... count
   std::string report;       // the shard's report file
   std::string console;      // where its standard output goes (messages before the report)
+  std::string errors;       // where its standard error goes (velkor's line on a failed run)
   pid_t pid = -1;           // -1 before it starts and once reaped
   bool ended = false;       // reaped with status 0
   int progress_fd = -1;     // read end of its progress pipe, -1 once at its end

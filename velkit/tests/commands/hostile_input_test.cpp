@@ -170,6 +170,7 @@ struct Case {
   int status;
   std::string message;  // part of what the command prints
   std::function<void(const fs::path&)> after = [](const fs::path&) {};
+  std::string absent = "";  // what the command must not print
 };
 
 const std::string kImport = "velkit import t.csv -o o.txt --activity y";
@@ -465,6 +466,15 @@ std::vector<Case> cases() {
          for (const fs::directory_entry& entry : fs::directory_iterator(dir))
            EXPECT_EQ(entry.path().filename().string().find("h.vkr"), std::string::npos);
        }},
+      {14, "heavy on a data set that velkor refuses",
+       [](const fs::path& dir) {
+         import_and_fit(dir, "h");
+         edit(dir, "t.txt", "\n0.5\t", "\nx\t");
+       },
+       "velkit heavy -j 3 t.txt h.vkr", 1,
+       "velkit heavy: shard 1/3 ended with status 1: Can not read value no. 1 of compound no. 1 "
+       "in 't.txt': 'x' is not a number.\n",
+       [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "h.vkr")); }, ".shards-"},
       {14, "shards end when velkit heavy is killed",
        [](const fs::path& dir) {
          import_and_fit(dir, "h");
@@ -516,6 +526,9 @@ TEST(HostileInput, EveryCaseIsRefusedOrMendedAndLosesNoFile) {
       const ProgramResult run = run_in(dir, c.command);
       EXPECT_EQ(run.status, c.status) << run.output;
       EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+      if (!c.absent.empty()) {
+        EXPECT_EQ(run.output.find(c.absent), std::string::npos) << run.output;
+      }
       c.after(dir);
     }
     std::error_code ignored;

@@ -78,7 +78,8 @@ TEST(HeavyCommand, NoMoreShardsThanCombinations) {
     ASSERT_NE(quote, std::string::npos) << run.output;
     const std::string kept =
         folder + "/" + run.output.substr(quote + 1, run.output.rfind('\'') - quote - 1);
-    EXPECT_EQ(entries_starting(kept, "shard"), 18);  // six reports, sidecars and consoles
+    // Six reports, sidecars, consoles and files of their standard error.
+    EXPECT_EQ(entries_starting(kept, "shard"), 24);
     EXPECT_TRUE(file_exists(kept + "/shard6.vkr.shard"));
     EXPECT_FALSE(file_exists(kept + "/shard7.vkr"));
     ASSERT_EQ(run_command("rm -r " + shell_quoted(kept)).status, 0);
