@@ -23,6 +23,7 @@
 #include "heavy_batch.h"
 #include "inter_r.h"
 #include "model_size.h"
+#include "models_file.h"
 #include "report_name.h"
 #include "run.h"
 #include "save_dialogue.h"
@@ -316,8 +317,9 @@ int run_on_file(Run& run, const std::string& data_file, const std::string& repor
           params.algorithm);
       return kUsage;
     }
-    // A sidecar left by an earlier run must not pass for this run's.
+    // A sidecar or models file left by an earlier run must not pass for this run's.
     if (env.shard) std::remove(sidecar_name(report_file).c_str());
+    std::remove(models_file_name(report_file).c_str());
   }
   DataSet data;
   if (!read_data_section(in, data_file.c_str(), run.out, run.batch() ? nullptr : &run.console,
@@ -326,6 +328,7 @@ int run_on_file(Run& run, const std::string& data_file, const std::string& repor
   }
   data_stream.reset();
   run.check_report();
+  const std::uint64_t data_fingerprint = data_set_fingerprint(data);
 
   const SearchResult outcome =
       run.batch() ? run_batch(run, data, params,
@@ -335,7 +338,19 @@ int run_on_file(Run& run, const std::string& data_file, const std::string& repor
   if (outcome.status == 0 && env.shard && !finish_shard(run, *env.shard, report_file)) {
     return kFailure;
   }
-  return outcome.status == 0 ? 0 : kFailure;
+  if (outcome.status != 0) return kFailure;
+  // A whole run's models as exact values beside its report (a shard's are merged as text).
+  if (run.batch() && !env.shard) {
+    run.check_report();
+    std::fflush(run.out);
+    std::string why;
+    if (!put_models_file(report_file, data_fingerprint, params, outcome, why)) {
+      std::fprintf(stderr, "velkor: can not write the models file '%s': %s\n",
+                   models_file_name(report_file).c_str(), why.c_str());
+      return kFailure;
+    }
+  }
+  return 0;
 }
 
 }  // namespace

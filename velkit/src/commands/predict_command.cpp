@@ -12,6 +12,7 @@
 #include "predict/model_file.h"
 #include "predict/prediction.h"
 #include "predict/prediction_outputs.h"
+#include "predict/structure_source.h"
 
 namespace velkit {
 
@@ -20,6 +21,9 @@ namespace {
 struct PredictOptions {
   std::string model;
   std::string table;
+  std::string smiles;  // or structures: a SMILES file or table, or an SD file
+  std::string sdf;
+  unsigned jobs = 0;
   std::string out;
   std::optional<std::string> id;
   std::optional<std::string> activity;
@@ -35,7 +39,10 @@ void write_or_throw(const std::string& path, const std::string& text) {
 int run_predict(const PredictOptions& options) {
   RunFiles files;
   files.add_input(options.model, "the model file");
-  files.add_input(options.table, "the table");
+  const std::string input = !options.smiles.empty() ? options.smiles
+                            : !options.sdf.empty()  ? options.sdf
+                                                    : options.table;
+  files.add_input(input, options.table.empty() ? "the structure file" : "the table");
   files.add_output(options.out);
   if (!options.json.empty()) files.add_output(options.json);
   const std::filesystem::path dir(options.html);
@@ -47,12 +54,24 @@ int run_predict(const PredictOptions& options) {
   SourceOptions source_options;
   source_options.id_column = options.id;
   source_options.activity_column = options.activity;
-  const std::unique_ptr<CompoundSource> source =
-      open_compound_source(options.table, model, source_options);
+  std::unique_ptr<CompoundSource> source;
+  if (options.table.empty()) {
+    StructureSourceOptions structures;
+    structures.smiles = options.smiles;
+    structures.sdf = options.sdf;
+    structures.id = options.id;
+    structures.activity = options.activity;
+    structures.jobs = options.jobs;
+    std::vector<std::string> warnings;
+    source = open_structure_source(structures, model, &warnings);
+    for (const std::string& warning : warnings) std::printf("warning: %s\n", warning.c_str());
+  } else {
+    source = open_compound_source(options.table, model, source_options);
+  }
 
   PredictionContext context;
   context.model_path = options.model;
-  context.table_path = options.table;
+  context.table_path = input;
   context.out_path = options.out;
   context.observed = options.activity.has_value();
 
@@ -113,11 +132,24 @@ void add_predict_command(CLI::App& app, int& exit_status) {
                    "model file (model.json of velkit validate or velkit model)")
       ->required()
       ->check(CLI::ExistingFile);
-  command
-      ->add_option("TABLE", options->table,
-                   "the compounds: a descriptor table velkit import reads, or a velkor data set")
-      ->required()
-      ->check(CLI::ExistingFile);
+  CLI::Option* table =
+      command
+          ->add_option(
+              "TABLE", options->table,
+              "the compounds: a descriptor table velkit import reads, or a velkor data set")
+          ->check(CLI::ExistingFile);
+  CLI::Option* smiles =
+      command
+          ->add_option("--smiles", options->smiles,
+                       "the compounds as structures instead: a SMILES file or a table with a "
+                       "SMILES column; the model's descriptors are computed as velkit descriptors "
+                       "computes them")
+          ->excludes(table);
+  command->add_option("--sdf", options->sdf, "the compounds as an SD file")
+      ->excludes(table)
+      ->excludes(smiles);
+  command->add_option("--jobs", options->jobs, "threads for the descriptors (default: every core)")
+      ->check(CLI::PositiveNumber);
   command->add_option("-o,--out", options->out, "predictions to write (OUT.tsv)")->required();
   command->add_option("--id", options->id,
                       "the compound id column (default: as velkit import chooses it)");
@@ -129,6 +161,11 @@ void add_predict_command(CLI::App& app, int& exit_status) {
                       "folder for the page (predictions.html) and its two plots");
   command->add_option("--json", options->json, "the summary as JSON");
   command->callback([options, &exit_status] {
+    if (options->table.empty() && options->smiles.empty() && options->sdf.empty()) {
+      exit_status =
+          command_failure("predict", "give the compounds: TABLE, --smiles FILE or --sdf FILE", 2);
+      return;
+    }
     try {
       exit_status = run_predict(*options);
     } catch (const std::exception& error) {

@@ -10,6 +10,7 @@
 #include "commands/commands.h"
 #include "commands/structure_descriptors.h"
 #include "common/compound_ids.h"
+#include "common/descriptor_source.h"
 #include "common/output_file.h"
 #include "descriptors/descriptors_join.h"
 #include "structures/molecule_preparation.h"
@@ -48,6 +49,13 @@ void print_lines(const char* heading, const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size() && i < kListed; ++i)
     std::printf("  %s\n", lines[i].c_str());
   if (lines.size() > kListed) std::printf("  ... and %zu more\n", lines.size() - kListed);
+}
+
+// The source file beside the output: this calculator, its RDKit and the standardising.
+std::string source_text(const StructureCommandOptions& options) {
+  return descriptor_source_text(
+      {kVelkitCalculator, rdkit_version(),
+       options.no_standardise ? "none" : "largest fragment, neutralised"});
 }
 
 int write_data_set(const StructureCommandOptions& options, const StructureTable& table,
@@ -97,8 +105,9 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
   if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
   std::ostringstream data;
   write_dataset(data, set.data, block);
-  error =
-      write_whole_files({{options.output, data.str()}, {compounds, structure_compounds_text(set)}});
+  error = write_whole_files({{options.output, data.str()},
+                             {compounds, structure_compounds_text(set)},
+                             {descriptor_source_path(options.output), source_text(options)}});
   if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu compounds, %zu descriptors%s; compound ids and SMILES in %s\n",
               options.output.c_str(), static_cast<std::size_t>(set.data.m),
@@ -119,6 +128,7 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
   if (!options.activities.empty()) files.add_input(options.activities, "the activity table");
   files.add_output(options.output);
   if (data_set) files.add_output(compound_ids_path_for(options.output));
+  files.add_output(descriptor_source_path(options.output));
   if (std::string problem = files.problem(); !problem.empty()) {
     return command_failure("descriptors", problem, kUsageError);
   }
@@ -197,7 +207,8 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
       row.activity_text = found == activity_of.end() ? std::string() : format_value(found->second);
     }
   }
-  error = write_whole_file(options.output, structure_csv_text(table, activity_name));
+  error = write_whole_files({{options.output, structure_csv_text(table, activity_name)},
+                             {descriptor_source_path(options.output), source_text(options)}});
   if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu rows, %zu descriptors (velkit import reads it)\n",
               options.output.c_str(), table.rows.size(), table.names.size());

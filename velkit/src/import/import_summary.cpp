@@ -120,7 +120,10 @@ void print_import_summary(std::ostream& out, const ImportRecord& record,
   for (const std::string& file : record.files_written) out << " " << file;
   out << "\n";
   for (const std::string& file : record.files_removed)
-    out << "removed: " << file << " (the test set of an earlier import; this one has no split)\n";
+    out << "removed: " << file
+        << (file.size() > 12 && file.compare(file.size() - 12, 12, ".source.json") == 0
+                ? " (how an earlier import's descriptors were computed; this table does not say)\n"
+                : " (the test set of an earlier import; this one has no split)\n");
 }
 
 nlohmann::ordered_json import_summary_json(const ImportRecord& record, const std::string& failure) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "common/descriptor_source.h"
 #include "common/output_file.h"
 #include "predict/student_t.h"
 #include "shard.h"
@@ -51,6 +52,11 @@ ModelProvenance provenance_now(const std::string& report, const std::string& tra
   provenance.data_set_fingerprint = file_fingerprint(training_set);
   provenance.velkit_version = velkit_version();
   provenance.created = utc_now();
+  if (const std::optional<DescriptorSource> source = read_descriptor_source(training_set)) {
+    provenance.calculator = source->calculator;
+    provenance.rdkit_version = source->rdkit_version;
+    provenance.standardising = source->standardising;
+  }
   return provenance;
 }
 

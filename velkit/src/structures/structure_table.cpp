@@ -57,9 +57,18 @@ bool compute_structure_table(const StructureInput& input, const StructureRunOpti
                                    DescriptorFamily::fragments) != options.families.end();
   if (fragments && !load_fragment_patterns(&patterns, error)) return false;
   const unsigned jobs = std::max(1u, options.jobs);
+  // With a list of descriptors, only the families that hold one of them are computed.
+  std::vector<DescriptorFamily> families;
+  for (DescriptorFamily family : options.families) {
+    const std::vector<std::string> names = DescriptorCalculator({family}, patterns).names();
+    bool wanted = options.only.empty();
+    for (const std::string& name : options.only)
+      wanted = wanted || std::find(names.begin(), names.end(), name) != names.end();
+    if (wanted) families.push_back(family);
+  }
   std::vector<DescriptorCalculator> calculators;
   for (unsigned j = 0; j < jobs; ++j) {
-    calculators.emplace_back(options.families, patterns);
+    calculators.emplace_back(families, patterns);
     std::vector<std::string> unknown;
     calculators.back().restrict_to(options.only, &unknown);
     if (!unknown.empty()) {
