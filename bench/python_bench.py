@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Benchmark of the Python module against the program and against scikit-learn.
 
-1. The overhead of calling from Python: the same search through velkor.search and through
-   velkor -f on the same data set file (best of a few runs each; the searches take a second or
-   more). Both reports must be equal.
+1. The overhead of calling from Python: the same search through velkor.search (reading the
+   file with velkor.read_data_set included) and through velkor -f on the same data set file,
+   run by turns, the best of five runs each in CPU seconds (and wall-clock seconds); the
+   searches take a second or more. Both reports must be equal.
 2. VelkorSelector(strategy="forward") against scikit-learn's SequentialFeatureSelector with
    LinearRegression on the same table: time, the descriptors chosen and the model's r2.
 
@@ -14,6 +15,7 @@ DATA is the shared data folder (default ../shared/data).
 
 import os
 import pathlib
+import resource
 import subprocess
 import sys
 import tempfile
@@ -21,7 +23,7 @@ import time
 
 import velkor
 
-RUNS = 3
+RUNS = 5
 
 
 def batch_file(folder, name, letter, k, max_r):
@@ -56,12 +58,29 @@ def overhead(program, folder, name, strategy, letter, k, max_r):
         X, y, _ = velkor.read_data_set(path)
         return velkor.search(X, y, strategy=strategy, k=k, max_r=float(max_r), seed=1).report
 
-    program_time, expected = best_of(run_program)
-    python_time, got = best_of(run_python)
+    # Alternating, so that both meet the same load of the machine; the best of each. CPU
+    # seconds (user and system, the worker thread's included) vary less with the machine's load
+    # than the wall clock, which is printed too.
+    def children_cpu():
+        usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+        return usage.ru_utime + usage.ru_stime
+
+    program_times, python_times, walls = [], [], [[], []]
+    for _ in range(RUNS):
+        cpu, wall = children_cpu(), time.perf_counter()
+        expected = run_program()
+        program_times.append(children_cpu() - cpu)
+        walls[0].append(time.perf_counter() - wall)
+        cpu, wall = time.process_time(), time.perf_counter()
+        got = run_python()
+        python_times.append(time.process_time() - cpu)
+        walls[1].append(time.perf_counter() - wall)
+    program_time, python_time = min(program_times), min(python_times)
     same = "equal" if got == expected else "DIFFERENT"
-    print("%-13s %-10s k=%d  velkor -f %7.3f s  velkor.search %7.3f s  overhead %+6.2f%%  "
-          "reports %s" % (name, strategy, k, program_time, python_time,
-                          100.0 * (python_time / program_time - 1.0), same))
+    print("%-13s %-10s k=%d  CPU: velkor -f %6.3f s, velkor.search %6.3f s, overhead %+6.2f%%  "
+          "(wall %6.3f s, %6.3f s)  reports %s"
+          % (name, strategy, k, program_time, python_time,
+             100.0 * (python_time / program_time - 1.0), min(walls[0]), min(walls[1]), same))
 
 
 def against_sklearn(folder, name, k):
@@ -94,8 +113,8 @@ def main():
     if not (folder / "qsar").is_dir():
         sys.exit("the shared data folder %s is absent" % folder)
     print("Python overhead (best of %d runs):" % RUNS)
-    overhead(program, folder, "aquatictox", "exhaustive", "h", 3, "0.8")
-    overhead(program, folder, "meltingpoint", "stepwise", "s", 6, "0.8")
+    overhead(program, folder, "aquatictox", "exhaustive", "h", 4, "0.8")
+    overhead(program, folder, "meltingpoint", "stepwise", "s", 14, "0.8")
     overhead(program, folder, "phenet", "chance", "n", 4, "0.9")
     print("\nForward selection against scikit-learn (best of %d runs):" % RUNS)
     against_sklearn(folder, "fish_toxicity", 4)

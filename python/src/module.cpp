@@ -23,12 +23,14 @@
 #include "failure_line.h"
 #include "fit_stats.h"
 #include "interruptible.h"
+#include "model.h"
 #include "model_fit.h"
 #include "names.h"
 #include "report_buffer.h"
 #include "run.h"
 #include "scanner.h"
 #include "strategies.h"
+#include "validation_call.h"
 
 namespace py = pybind11;
 
@@ -37,35 +39,6 @@ namespace velkor_python {
 namespace {
 
 using Array = py::array_t<double, py::array::forcecast>;
-
-// One model as Python sees it: the numbers of a report block, exact.
-struct Model {
-  std::vector<std::string> names;  // its descriptors, in model order
-  std::vector<int> columns;        // their 0-based columns in the table searched
-  double intercept = 0.0;
-  double intercept_error = 0.0;
-  std::vector<double> coefficients;  // k, in model order
-  std::vector<double> errors;        // their standard errors
-  int m = 0;
-  int k = 0;
-  double r = 0.0;
-  double r2 = 0.0;
-  double se = 0.0;
-  double f = 0.0;
-  double t_crit = 0.0;
-  double f_crit = 0.0;
-  std::optional<double> q2;     // none when a leave-one-out refit failed
-  std::optional<double> r_max;  // highest inter-pairwise r; none for one descriptor
-
-  std::vector<double> t() const {
-    std::vector<double> values;
-    for (std::size_t z = 0; z < coefficients.size(); ++z) {
-      values.push_back(coefficients[z] / errors[z]);
-    }
-    return values;
-  }
-  double intercept_t() const { return intercept / intercept_error; }
-};
 
 struct Search {
   std::vector<Model> models;          // every reported model, in report order
@@ -278,7 +251,12 @@ Search search(const Array& x, const Array& y, const std::vector<std::string>& na
   }
   if (result.status != 0) throw std::bad_alloc{};  // the memory shortage of a search
   for (const velkor::ModelSummary& summary : result.models) {
-    outcome.models.push_back(model_from_summary(summary));
+    Model model = model_from_summary(summary);
+    model.strategy = params.algorithm;
+    model.parameters = params;
+    if (result.answers.genes_kept) model.genes_kept = *result.answers.genes_kept;
+    if (result.answers.mutation_period) model.mutation_period = *result.answers.mutation_period;
+    outcome.models.push_back(std::move(model));
   }
   outcome.seed = result.answers.seed;
   outcome.engine_fits = result.engine_fits;
@@ -323,7 +301,49 @@ Model fit(const Array& x, const Array& y, const std::vector<std::string>& names,
     std::string failure;
     model.r_max = velkor::incorrel(fitted.design.data(), data.m, k + 1, failure);
   }
+  // A rerun of a model on chosen descriptors keeps them: certain regression.
+  model.strategy = 'c';
+  model.parameters.algorithm = 'c';
+  model.parameters.no_compounds = data.m;
+  model.parameters.no_descriptors = data.n;
+  model.parameters.use = k;
+  model.parameters.max = 0.8;
+  model.parameters.remove = 0;
+  model.parameters.min = 0.8;
   return model;
+}
+
+// velkit's validation of the model on the training table and, when given, a test table.
+// Returns (the summary as JSON text, the page or "").
+py::tuple validate(const Model& model, const Array& x_train, const Array& y_train,
+                   const std::vector<std::string>& train_names, std::optional<Array> x_test,
+                   std::optional<Array> y_test, const std::vector<std::string>& test_names,
+                   const std::vector<std::string>& train_ids,
+                   const std::vector<std::string>& test_ids, int y_randomise, std::uint64_t seed,
+                   int folds, int repeats, const std::string& activity, bool page) {
+  if (x_test.has_value() != y_test.has_value()) {
+    throw InputError("Give the test set's descriptors and activities together.");
+  }
+  const velkor::DataSet train = data_set(x_train, y_train, train_names);
+  std::optional<velkor::DataSet> test;
+  if (x_test) test = data_set(*x_test, *y_test, test_names);
+  ValidationRequest request;
+  request.train = &train;
+  request.test = test ? &*test : nullptr;
+  request.train_ids = train_ids;
+  request.test_ids = test_ids;
+  request.folds = folds;
+  request.repeats = repeats;
+  request.y_runs = y_randomise;
+  request.seed = seed;
+  request.activity = activity;
+  request.page = page;
+  ValidationOutcome outcome;
+  {
+    py::gil_scoped_release release;
+    outcome = validate_in_memory(model, request);
+  }
+  return py::make_tuple(outcome.summary_json, outcome.page);
 }
 
 // The model's predictions for the rows of x, whose columns are those of the table the model
@@ -421,6 +441,10 @@ PYBIND11_MODULE(_core, module) {
       .def_readonly("t_crit", &Model::t_crit, "critical t at p = 0.05")
       .def_readonly("f_crit", &Model::f_crit, "critical F at p = 0.05")
       .def_readonly("q2", &Model::q2, "leave-one-out Q2; None when a refit failed")
+      .def_property_readonly(
+          "strategy", [](const Model& model) { return std::string(1, model.strategy); },
+          "the letter of the strategy that found it; 'c' for a model fitted on chosen "
+          "descriptors")
       .def_readonly("r_max", &Model::r_max,
                     "highest inter-pairwise r of the descriptors; None for one descriptor")
       .def("_predict", &predict, py::arg("x"), py::arg("in_model_order"));
@@ -446,6 +470,10 @@ PYBIND11_MODULE(_core, module) {
              py::arg("genes"), py::arg("mutation"), py::arg("answers"), py::arg("name"),
              py::arg("verbose"));
   module.def("_fit", &fit, py::arg("x"), py::arg("y"), py::arg("names"), py::arg("columns"));
+  module.def("_validate", &validate, py::arg("model"), py::arg("x_train"), py::arg("y_train"),
+             py::arg("train_names"), py::arg("x_test"), py::arg("y_test"), py::arg("test_names"),
+             py::arg("train_ids"), py::arg("test_ids"), py::arg("y_randomise"), py::arg("seed"),
+             py::arg("folds"), py::arg("repeats"), py::arg("activity"), py::arg("page"));
   module.def("_read_data_set", &read_data_set, py::arg("path"), py::arg("compounds"),
              py::arg("descriptors"));
 }

@@ -12,12 +12,14 @@ descriptor names; y an array or a Series. The computing is velkor's own: this fi
 tables into arrays. scikit-learn parts are in ``velkor.sklearn``.
 """
 
+import json as _json
+
 import numpy as _np
 
 from ._core import Model, SearchResult
 from . import _core
 
-__all__ = ["search", "fit", "read_data_set", "Model", "SearchResult"]
+__all__ = ["search", "fit", "validate", "read_data_set", "Model", "SearchResult"]
 
 # The first line of a report made from a table in memory: "<name> - File".
 _IN_MEMORY = "(in memory)"
@@ -93,6 +95,57 @@ def _predict(model, X):
 
 
 Model.predict = _predict
+
+
+def _ids(X):
+    """A DataFrame's index as compound ids, unless it is the default 0, 1, 2, ..."""
+    index = getattr(X, "index", None)
+    if index is None or (index.dtype.kind in "iu" and list(index) == list(range(len(index)))):
+        return []
+    return [str(value) for value in index]
+
+
+def validate(model, X_train, y_train, X_test=None, y_test=None, y_randomise=0, seed=1, folds=5,
+             repeats=20, page=False):
+    """velkit's validation of a model (from search or fit) on its training table and, when given,
+    an external test table.
+
+    Returns a dict of what ``velkit validate`` writes into summary.json (the training fit, Q2
+    LOO and leave-many-out, the test set's statistics, the applicability domain's counts,
+    Y-randomisation's reruns when y_randomise > 0) with "compounds": every compound's observed
+    and predicted activity, residual, leverage and domain flags ("outside_domain",
+    "response_outlier"); with page=True also "page", the HTML page. A DataFrame's index gives
+    the compound ids. The training table must be the one the model was found on: the refit must
+    give its coefficients.
+    """
+    x_train, train_names, _ = _table(X_train, None if hasattr(X_train, "columns") else
+                                     _columns_of(model, X_train))
+    x_test = y = None
+    test_names = []
+    if X_test is not None:
+        x_test, test_names, _ = _table(X_test, None if hasattr(X_test, "columns") else
+                                       (train_names or None))
+        y = _activities(y_test) if y_test is not None else None
+    activity = getattr(y_train, "name", None) or "activity"
+    summary, html = _core._validate(model, x_train, _activities(y_train), train_names, x_test, y,
+                                    test_names, _ids(X_train),
+                                    _ids(X_test) if X_test is not None else [],
+                                    int(y_randomise), int(seed), int(folds), int(repeats),
+                                    str(activity), bool(page))
+    result = _json.loads(summary)
+    if page:
+        result["page"] = html
+    return result
+
+
+def _columns_of(model, X):
+    """Names for an array's columns: the model's names at its columns, D1, D2, ... elsewhere."""
+    n = _np.shape(X)[1] if _np.ndim(X) == 2 else 0
+    names = ["D%d" % (j + 1) for j in range(n)]
+    for name, column in zip(model.names, model.columns):
+        if column < n:
+            names[column] = name
+    return names
 
 
 def read_data_set(path, compounds=None, descriptors=None):

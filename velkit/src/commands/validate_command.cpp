@@ -17,6 +17,7 @@
 #include "predict/model_file.h"
 #include "shards/shard_runner.h"
 #include "validate/model_validation.h"
+#include "validate/run_models.h"
 #include "validate/validation_outputs.h"
 
 namespace velkit {
@@ -61,9 +62,15 @@ bool echo_of(double echoed, double exact) {
 // The rerun's parameters: the report's echo, with max and min exact from the training set's
 // own block when the echo shows them, then what the options say.
 StrategyRun strategy_run(const VelkorReport& report, const std::optional<velkor::Parameters>& block,
+                         const std::optional<velkor::ModelsFile>& models,
                          const ValidateOptions& options, int k) {
   StrategyRun run;
-  if (report.parameters) {
+  if (models) {
+    // The run's own block and answers, exact.
+    run.parameters = models->parameters;
+    if (models->answers.genes_kept) run.genes_kept = *models->answers.genes_kept;
+    if (models->answers.mutation_period) run.mutation_period = *models->answers.mutation_period;
+  } else if (report.parameters) {
     run.parameters = *report.parameters;
     if (block && echo_of(run.parameters.max, block->max)) run.parameters.max = block->max;
     if (block && echo_of(run.parameters.min, block->min)) run.parameters.min = block->min;
@@ -82,8 +89,10 @@ StrategyRun strategy_run(const VelkorReport& report, const std::optional<velkor:
   if (options.min) run.parameters.min = *options.min;
   if (options.start) run.parameters.start_no = *options.start;
   run.parameters.use = k;
-  run.genes_kept = options.genes_kept;
-  run.mutation_period = options.mutation_period;
+  if (options.genes_kept >= 0 || !models || !models->answers.genes_kept)
+    run.genes_kept = options.genes_kept;
+  if (options.mutation_period != 1000000.0 || !models || !models->answers.mutation_period)
+    run.mutation_period = options.mutation_period;
   return run;
 }
 
@@ -186,7 +195,11 @@ int run_validate(const ValidateOptions& options) {
                                          : options.model <= static_cast<int>(report.models.size())
                                              ? report.models[options.model - 1].k
                                              : 0);
-  settings.run = strategy_run(report, train_block, options, k);
+  std::string models_note;
+  const std::optional<velkor::ModelsFile> models =
+      read_run_models(options.report, report, train, models_note);
+  if (!models_note.empty()) std::printf("note: %s\n", models_note.c_str());
+  settings.run = strategy_run(report, train_block, models, options, k);
   const ValidationResult result = validate_model(
       report, train, test ? &*test : nullptr, ids ? &*ids : nullptr, settings, terminal_progress());
 
