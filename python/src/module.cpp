@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -66,6 +67,54 @@ Model model_from_summary(const velkor::ModelSummary& summary) {
   model.f_crit = summary.f_crit;
   if (summary.q2_defined) model.q2 = summary.q2;
   model.r_max = summary.r_max;
+  return model;
+}
+
+// A model's fields, for pickle (a fitted selector or regressor saved with joblib).
+py::tuple model_state(const Model& model) {
+  const velkor::Parameters& p = model.parameters;
+  return py::make_tuple(
+      model.names, model.columns, model.intercept, model.intercept_error, model.coefficients,
+      model.errors, model.m, model.k,
+      py::make_tuple(model.r, model.r2, model.se, model.f, model.t_crit, model.f_crit), model.q2,
+      model.r_max, std::string(1, model.strategy),
+      py::make_tuple(p.no_compounds, p.no_descriptors, std::string(1, p.algorithm), p.max, p.use,
+                     p.remove, p.min, p.start_no),
+      model.genes_kept, model.mutation_period);
+}
+
+Model model_from_state(const py::tuple& state) {
+  if (state.size() != 15) throw std::runtime_error("not the state of a velkor model");
+  Model model;
+  model.names = state[0].cast<std::vector<std::string>>();
+  model.columns = state[1].cast<std::vector<int>>();
+  model.intercept = state[2].cast<double>();
+  model.intercept_error = state[3].cast<double>();
+  model.coefficients = state[4].cast<std::vector<double>>();
+  model.errors = state[5].cast<std::vector<double>>();
+  model.m = state[6].cast<int>();
+  model.k = state[7].cast<int>();
+  const auto fit = state[8].cast<py::tuple>();
+  model.r = fit[0].cast<double>();
+  model.r2 = fit[1].cast<double>();
+  model.se = fit[2].cast<double>();
+  model.f = fit[3].cast<double>();
+  model.t_crit = fit[4].cast<double>();
+  model.f_crit = fit[5].cast<double>();
+  model.q2 = state[9].cast<std::optional<double>>();
+  model.r_max = state[10].cast<std::optional<double>>();
+  model.strategy = state[11].cast<std::string>().at(0);
+  const auto block = state[12].cast<py::tuple>();
+  model.parameters.no_compounds = block[0].cast<int>();
+  model.parameters.no_descriptors = block[1].cast<int>();
+  model.parameters.algorithm = block[2].cast<std::string>().at(0);
+  model.parameters.max = block[3].cast<double>();
+  model.parameters.use = block[4].cast<int>();
+  model.parameters.remove = block[5].cast<int>();
+  model.parameters.min = block[6].cast<double>();
+  model.parameters.start_no = block[7].cast<int>();
+  model.genes_kept = state[13].cast<int>();
+  model.mutation_period = state[14].cast<double>();
   return model;
 }
 
@@ -183,6 +232,9 @@ Search search(const Array& x, const Array& y, const std::vector<std::string>& na
               std::optional<double> mutation, std::optional<std::string> answers,
               const std::string& name, bool verbose) {
   if (centre && minmax) throw InputError("Choose centring or min-max scaling, not both.");
+  if (!std::isfinite(max_r) || !std::isfinite(min_r)) {
+    throw InputError("max_r and min_r must be finite numbers.");
+  }
   velkor::Parameters params;
   params.algorithm = strategy_letter(strategy);
   velkor::DataSet data = data_set(x, y, names);
@@ -447,13 +499,29 @@ PYBIND11_MODULE(_core, module) {
           "descriptors")
       .def_readonly("r_max", &Model::r_max,
                     "highest inter-pairwise r of the descriptors; None for one descriptor")
-      .def("_predict", &predict, py::arg("x"), py::arg("in_model_order"));
+      .def("_predict", &predict, py::arg("x"), py::arg("in_model_order"))
+      .def(py::pickle(&model_state, &model_from_state));
 
   py::class_<Search>(module, "SearchResult", "What a search reported")
       .def_readonly("models", &Search::models, "every reported model, in report order")
       .def_readonly("report", &Search::report, "the report, byte for byte as velkor -f writes it")
       .def_readonly("seed", &Search::seed,
                     "the seed of a search that draws at random; None for the others")
+      .def(py::pickle(
+          [](const Search& search) {
+            return py::make_tuple(search.models, search.report, search.seed, search.engine_fits,
+                                  search.failed_fits);
+          },
+          [](const py::tuple& state) {
+            if (state.size() != 5) throw std::runtime_error("not the state of a velkor search");
+            Search search;
+            search.models = state[0].cast<std::vector<Model>>();
+            search.report = state[1].cast<std::string>();
+            search.seed = state[2].cast<std::optional<std::uint64_t>>();
+            search.engine_fits = state[3].cast<long>();
+            search.failed_fits = state[4].cast<long>();
+            return search;
+          }))
       .def_readonly("engine_fits", &Search::engine_fits)
       .def_readonly("failed_fits", &Search::failed_fits)
       .def_property_readonly(

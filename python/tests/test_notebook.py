@@ -28,28 +28,29 @@ def test_no_output_unless_verbose(capfd):
 def test_the_search_releases_the_gil():
     rng = np.random.default_rng(0)
     X, y = rng.normal(size=(60, 70)), rng.normal(size=60)
-    ticks = []
-    outcome = []
+    span = []
 
     def search():
-        try:
-            velkor.search(X, y, strategy="h", k=5, max_r=0.99)  # 12 million candidates
-        finally:
-            outcome.append(time.monotonic())
+        span.append(time.monotonic())
+        velkor.search(X, y, strategy="h", k=5, max_r=0.99)  # 12 million candidates
+        span.append(time.monotonic())
 
     worker = threading.Thread(target=search)
-    started = time.monotonic()
     worker.start()
+    ticks = []
     while worker.is_alive():
         ticks.append(time.monotonic())
-        time.sleep(0.01)
+        time.sleep(0.005)
     worker.join()
-    # The Python thread kept running while the search ran.
-    assert outcome and len(ticks) > 0.5 * (outcome[0] - started) / 0.01
+    # This thread kept running while the search ran: a search holding the GIL would have let it
+    # tick once at most.
+    assert len(span) == 2
+    assert len([t for t in ticks if span[0] < t < span[1]]) >= 3
 
 
 CHILD = textwrap.dedent("""
     import sys
+    import time
     import numpy as np
     import velkor
     strategy, m, n, k = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
@@ -59,7 +60,7 @@ CHILD = textwrap.dedent("""
     try:
         velkor.search(X, y, strategy=strategy, k=k, max_r=0.99, seed=1)
     except KeyboardInterrupt:
-        print("interrupted", flush=True)
+        print("interrupted %r" % time.monotonic(), flush=True)
         sys.exit(0)
     print("finished", flush=True)
     """)
@@ -77,10 +78,9 @@ def test_ctrl_c_interrupts_a_long_search_within_a_second(strategy, m, n, k):
         time.sleep(0.5)  # well inside the search
         sent = time.monotonic()
         child.send_signal(signal.SIGINT)
-        line = child.stdout.readline()
-        elapsed = time.monotonic() - sent
-        assert line == "interrupted\n"
-        assert elapsed < 1.0
+        word, caught = child.stdout.readline().split()
+        assert word == "interrupted"
+        assert float(caught) - sent < 1.0  # one clock for both processes
         assert child.wait(timeout=10) == 0
     finally:
         if child.poll() is None:

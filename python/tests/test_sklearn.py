@@ -71,3 +71,17 @@ def test_bad_input_raises_velkors_message_in_the_parts_too():
     X.iloc[3, 2] = np.nan
     with pytest.raises(ValueError, match="Compound no. 4, descriptor 'd2'"):
         VelkorSelector(k=2).fit(X, y)
+
+
+def test_fitted_parts_pickle():
+    import pickle
+
+    X, y = table(seed=4)
+    selector = VelkorSelector(strategy="h", k=3, max_r=0.9).fit(X, y)
+    again = pickle.loads(pickle.dumps(selector))
+    assert list(again.get_feature_names_out()) == list(selector.get_feature_names_out())
+    assert again.result_.report == selector.result_.report
+    model = again.model_
+    assert model.names == selector.model_.names and model.q2 == selector.model_.q2
+    assert model.predict(X) == pytest.approx(selector.model_.predict(X), rel=0, abs=0)
+    assert velkor.validate(model, X, y)["model"]["k"] == 3

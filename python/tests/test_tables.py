@@ -103,3 +103,20 @@ def test_read_data_set_with_and_without_a_parameter_block(tmp_path):
     with pytest.raises(ValueError, match="not a finite number"):
         section.write_text("X\ta\tb\n1\tnan\n2\t1\n3\t5\n4\t4\nY\n1\n2\n3\n4.5\n")
         velkor.read_data_set(section, 4, 2)
+
+
+def test_centring_and_scaling_keep_the_fit():
+    X, y = phenol_like(seed=9)
+    plain = velkor.search(X, y, strategy="h", k=2, max_r=0.9).best
+    centred = velkor.search(X, y, strategy="h", k=2, max_r=0.9, centre=True)
+    scaled = velkor.search(X, y, strategy="h", k=2, max_r=0.9, minmax=True).best
+    # Centred columns: the constant is the mean activity; r2 and the slopes do not change.
+    assert centred.best.names == plain.names == scaled.names
+    assert centred.best.intercept == pytest.approx(y.mean(), rel=1e-12)
+    assert centred.best.r2 == pytest.approx(plain.r2, rel=1e-12)
+    assert centred.best.coefficients == pytest.approx(plain.coefficients, rel=1e-10)
+    # Min-max scaling multiplies each slope by its column's range.
+    spans = (X[plain.names].max() - X[plain.names].min()).to_numpy()
+    assert scaled.coefficients == pytest.approx(np.array(plain.coefficients) * spans, rel=1e-10)
+    assert scaled.r2 == pytest.approx(plain.r2, rel=1e-12)
+    assert "\n\nRemaining number of descriptors: 5\n" in centred.report

@@ -51,7 +51,17 @@ std::string insubria_svg(const PredictionModel& model, const PredictionSummary& 
   add_points(outside, summary.shown_outside);
   plot.series.push_back(training);
   if (!inside.x.empty()) plot.series.push_back(inside);
-  if (!outside.x.empty()) plot.series.push_back(outside);
+  if (!outside.x.empty()) {
+    plot.series.push_back(outside);
+    // The compounds outside the domain are labelled, the highest leverage first.
+    std::vector<std::size_t> order(outside.x.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&outside](std::size_t a, std::size_t b) {
+      return outside.x[a] > outside.x[b];
+    });
+    for (std::size_t i : order)
+      plot.labels.push_back({plot.series.size() - 1, i, outside.names[i]});
+  }
   ReferenceLine h_star;
   h_star.kind = ReferenceLine::Kind::vertical;
   h_star.value = model.warning_leverage;

@@ -16,12 +16,11 @@
 #include "fit_stats.h"
 #include "matrix.h"
 #include "report.h"
+#include "strategy_titles.h"
 
 namespace velkor {
 
 namespace {
-
-const char* const kBackwardTitle = "\n\t\t\tB A C K W O R D   S E L E C T I O N\n\n\n";
 
 struct Backward {
   Run& run;
@@ -72,7 +71,7 @@ int eliminate_one(Backward& b, int i) {
     shortage(b.run.out);
     return -2;
   }
-  BlockStyle style{kBackwardTitle};
+  BlockStyle style{block_title('b')};
   style.undefined_line = false;
   double kor = 0.0;
   int deleted = -1;
