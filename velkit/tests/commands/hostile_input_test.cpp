@@ -567,5 +567,32 @@ TEST(HostileInput, TwoWritersOfOneFileNeverMixTheirTexts) {
   EXPECT_EQ(last.find_first_not_of(last[0]), std::string::npos);
 }
 
+// 3: a set of files goes into place together, or none of them does.
+TEST(HostileInput, ASetOfFilesGoesIntoPlaceWholeOrNotAtAll) {
+  const fs::path dir = scratch_folder("file_set");
+  write(dir, "a.txt", "older a\n");
+  write(dir, "b.txt", "older b\n");
+  const std::string failed = velkit::write_whole_files(
+      {{in(dir, "a.txt"), "newer a\n"}, {in(dir, "no-such/b.txt"), "newer b\n"}});
+  EXPECT_NE(failed.find("can not write '" + in(dir, "no-such/b.txt") + "'"), std::string::npos)
+      << failed;
+  EXPECT_EQ(read_whole_file(in(dir, "a.txt")), "older a\n");
+  EXPECT_EQ(
+      velkit::write_whole_files({{in(dir, "a.txt"), "newer a\n"}, {in(dir, "b.txt"), "newer b\n"}}),
+      "");
+  EXPECT_EQ(read_whole_file(in(dir, "a.txt")), "newer a\n");
+  EXPECT_EQ(read_whole_file(in(dir, "b.txt")), "newer b\n");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 2u);  // no temporary file is left behind
+  // A new output gets the permissions the umask gives, not mkstemp's 0600.
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(velkit::write_whole_file(in(dir, "c.txt"), "c\n"), "");
+  struct stat st {};
+  ASSERT_EQ(stat(in(dir, "c.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
 }  // namespace
 }  // namespace velkit_test

@@ -49,8 +49,8 @@ int fit_without(Backward& b, int i, int j, double& r2) {
   for (int position = 0; position < i; ++position) {
     if (position != j) b.cols[static_cast<std::size_t>(z++)] = b.columns[position];
   }
-  return regresion_from_products(b.products, b.x, b.y, b.cols.data(), i - 1, b.c.data(),
-                                 b.errors.data(), r2, b.failure);
+  return regresion_from_products(b.products, b.y, b.cols.data(), i - 1, b.c.data(), b.errors.data(),
+                                 r2, b.failure);
 }
 
 void shortage(std::FILE* out) { std::fprintf(out, "Shortage of memory in backward.\n"); }

@@ -68,7 +68,7 @@ bool candidate_improves(Forward& f, int p, int a, double kor, FitFailures& failu
   f.cols[p - 1] = a;
   std::fill(f.c.begin(), f.c.end(), 0.0);
   double r2 = 0.0;
-  const int fit = regresion_from_products(f.products, f.x, f.y, f.cols.data(), p, f.c.data(),
+  const int fit = regresion_from_products(f.products, f.y, f.cols.data(), p, f.c.data(),
                                           f.errors.data(), r2, f.failure);
   ++f.result.engine_fits;
   if (fit == 0 || failures.show(f.failure)) {

@@ -111,7 +111,7 @@ int fit(Stepwise& s, const double* design, int k) {
 // the position's r-squared is refitted on its design matrix, which gives the same numbers.
 int table_fit(Stepwise& s, int k, double& r2) {
   std::fill(s.c.begin(), s.c.end(), 0.0);
-  const int result = regresion_from_products(s.products, s.x, s.y, s.cols.data(), k, s.c.data(),
+  const int result = regresion_from_products(s.products, s.y, s.cols.data(), k, s.c.data(),
                                              s.errors.data(), r2, s.failure);
   ++s.result.engine_fits;
   if (result == 0 || s.failures.show(s.failure)) {
