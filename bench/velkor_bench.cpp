@@ -2,9 +2,13 @@
 // (the engine alone) and on, checks that both print byte-identical reports, and prints a table.
 //
 //   velkor_bench [--budget SECONDS] [--quick] [--k K] [--shape 31x53|100x150]
+//   velkor_bench --table DATA M N K MAX
 //
 // --budget: an engine-alone run estimated to take longer than this many seconds (default 120)
 // is not run; its row shows the screened time only and is marked "not compared".
+// --table: the heavy search of K descriptors with the limit MAX on the data section DATA (M
+// compounds, N descriptors) only, median of three: candidates per second, the share of them
+// the screen rules out and the seconds, one line.
 // --quick: only k = 3 and 4.  --k: only that model size.  --shape: only that table.
 #include <unistd.h>
 
@@ -285,9 +289,52 @@ void bench_real(const Settings& s) {
   std::remove((s.scratch + "/fast.txt").c_str());
 }
 
+// One heavy search on a table from a file: median of three runs.
+int table_row(const char* path, int m, int n, int k, double max) {
+  velkor::Parameters counts;
+  counts.no_compounds = m;
+  counts.no_descriptors = n;
+  DataSet d;
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  if (!sink || !velkor::read_data_file(path, false, sink, counts, d)) {
+    std::fprintf(stderr, "velkor_bench: can not read %s as %d x %d\n", path, m, n);
+    if (sink) std::fclose(sink);
+    return 1;
+  }
+  velkor::remove_zero_descriptors(sink, d);  // as the driver conditions the data
+  n = d.n;
+  std::vector<double> times;
+  long engine_fits = 0;
+  for (int run = 0; run < 3; ++run) {
+    velkor::Console no_answers{std::string()};
+    velkor::Run batch(sink, no_answers, velkor::Mode::batch);
+    batch.screening = true;
+    batch.fast_fits = true;
+    const auto start = std::chrono::steady_clock::now();
+    const velkor::SearchResult result = velkor::heavy(batch, d, k, max);
+    const auto stop = std::chrono::steady_clock::now();
+    times.push_back(std::chrono::duration<double>(stop - start).count());
+    engine_fits = result.engine_fits;
+  }
+  std::fclose(sink);
+  std::sort(times.begin(), times.end());
+  const double candidates = std::round(std::pow(10.0, velkor::comb(n, k)));
+  std::printf("%d x %d descriptors (all-zero ones removed), k = %d, max %.2f: ", m, n, k, max);
+  std::printf(
+      "candidates %.0f  seconds %.3f  candidates/s %.4g  to the engine %ld  "
+      "ruled out by the screen %.4f%%\n",
+      candidates, times[1], candidates / times[1], engine_fits,
+      100.0 * (1.0 - engine_fits / candidates));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 7 && std::strcmp(argv[1], "--table") == 0) {
+    return table_row(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                     std::atof(argv[6]));
+  }
   Settings s;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--budget") == 0 && i + 1 < argc) {

@@ -60,8 +60,8 @@ bool CandidateTrial::engine_passes(const int* selected) {
   bool fit_ok = false;
   if (from_products_) {
     for (int z = 0; z < k_; ++z) columns_[z] = selected[z] - 1;
-    fit_ok = regresion_from_products(products_, data_.x.data(), y, columns_.data(), k_, c_.data(),
-                                     errors_.data(), r2, failure_) != -1;
+    fit_ok = regresion_from_products(products_, y, columns_.data(), k_, c_.data(), errors_.data(),
+                                     r2, failure_) != -1;
   } else {
     load(selected);
     fit_ok = regresion(design_.data(), y, c_.data(), errors_.data(), m, k_ + 1, failure_) != -1;
@@ -102,8 +102,8 @@ void CandidateTrial::raise_floor(const int* selected) {
   double r2 = 0.0;
   if (from_products_) {
     for (int z = 0; z < k_; ++z) columns_[z] = selected[z] - 1;
-    if (regresion_from_products(products_, data_.x.data(), y, columns_.data(), k_, c_.data(),
-                                errors_.data(), r2, quiet) == -1) {
+    if (regresion_from_products(products_, y, columns_.data(), k_, c_.data(), errors_.data(), r2,
+                                quiet) == -1) {
       return;
     }
   } else {

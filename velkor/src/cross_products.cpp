@@ -16,6 +16,7 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
     table.sum_x.assign(cells(n, 1), 0.0);
     table.xy.assign(cells(n, 1), 0.0);
     table.predicted.assign(cells(m, 1), 0.0);
+    table.columns.assign(cells(n, m), 0.0);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -38,14 +39,23 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
   for (int a = 0; a < n; ++a) {
     for (int b = 0; b < a; ++b) table.xx[cells(a, n) + b] = table.xx[cells(b, n) + a];
   }
+  for (int i = 0; i < m; ++i) {
+    for (int a = 0; a < n; ++a) table.columns[cells(a, m) + i] = x[cells(i, n) + a];
+  }
+  double sum = 0.0;
+  for (int i = 0; i < m; ++i) sum += y[i];
+  table.mean_y = sum / m;
+  double tss = 0.0;
+  for (int i = 0; i < m; ++i) tss += std::pow(y[i] - table.mean_y, 2);
+  table.tss = tss;
   return true;
 }
 
 // regresion's steps on the design matrix [1 | x_cols]: X'X and X'y from the table, the same
 // inversion and products, then the predictions as multiply forms them (constant first) for
 // stanerror's and corrcoef's sums, in their order.
-int regresion_from_products(CrossProducts& table, const double* x, const double* y, const int* cols,
-                            int k, double* c, double* errors, double& r2, std::string& failure) {
+int regresion_from_products(CrossProducts& table, const double* y, const int* cols, int k,
+                            double* c, double* errors, double& r2, std::string& failure) {
   const int n = k + 1;
   const int m = table.m;
   try {
@@ -72,28 +82,23 @@ int regresion_from_products(CrossProducts& table, const double* x, const double*
   }
   for (int b = 0; b < n; ++b) errors[b] = std::sqrt(product[cells(b, n) + b]);
   multiply(product, table.xty.data(), c, 1, n, n);
+  // Each prediction is 1.0 * c[0] plus the products in model order, as multiply sums a row;
+  // the passes run over one column at a time, each prediction still taking its terms in order.
   double* predicted = table.predicted.data();
-  for (int i = 0; i < m; ++i) {
-    const double* row = x + cells(i, table.n);
-    double v = 0.0;
-    v += 1.0 * c[0];
-    for (int j = 1; j < n; ++j) v += row[cols[j - 1]] * c[j];
-    predicted[i] = v;
+  const double constant = 1.0 * c[0];
+  for (int i = 0; i < m; ++i) predicted[i] = 0.0 + constant;
+  for (int j = 1; j < n; ++j) {
+    const double* column = &table.columns[cells(cols[j - 1], m)];
+    const double cj = c[j];
+    for (int i = 0; i < m; ++i) predicted[i] += column[i] * cj;
   }
+  // stanerror's and corrcoef's sums of squared residuals are the same sum in the same order:
+  // formed once. corrcoef's mean and TSS depend on y alone: formed with the table.
   double rss = 0.0;
   for (int i = 0; i < m; ++i) rss += std::pow(y[i] - predicted[i], 2);
   const double s = std::sqrt(rss / static_cast<double>(m - n));
   for (int b = 0; b < n; ++b) errors[b] = s * errors[b];
-  double sum = 0.0;
-  for (int i = 0; i < m; ++i) sum += y[i];
-  const double mean = sum / m;
-  double rss_again = 0.0;
-  double tss = 0.0;
-  for (int i = 0; i < m; ++i) {
-    rss_again += std::pow(y[i] - predicted[i], 2);
-    tss += std::pow(y[i] - mean, 2);
-  }
-  r2 = 1.0 - rss_again / tss;
+  r2 = 1.0 - rss / table.tss;
   return 0;
 }
 

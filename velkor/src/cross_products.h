@@ -13,11 +13,14 @@ namespace velkor {
 struct CrossProducts {
   int m = 0;
   int n = 0;
-  std::vector<double> xx;     // n x n: sum over compounds of x_a x_b, in row order
-  std::vector<double> sum_x;  // n: sum of 1.0 * x_a, as the constant column meets column a
-  std::vector<double> xy;     // n: sum of x_a y
-  double ones = 0.0;          // sum of 1.0 * 1.0
-  double sum_y = 0.0;         // sum of 1.0 * y
+  std::vector<double> xx;       // n x n: sum over compounds of x_a x_b, in row order
+  std::vector<double> sum_x;    // n: sum of 1.0 * x_a, as the constant column meets column a
+  std::vector<double> xy;       // n: sum of x_a y
+  double ones = 0.0;            // sum of 1.0 * 1.0
+  double sum_y = 0.0;           // sum of 1.0 * y
+  std::vector<double> columns;  // n x m: X by columns, so a prediction pass reads one column
+  double mean_y = 0.0;          // corrcoef's mean of y and sum of squares about it, the same
+  double tss = 0.0;             // numbers for every candidate
   // Work arrays of one fit, (k + 1) x (k + 1) and k + 1 values, and m predictions.
   std::vector<double> product, xty, predicted;
 };
@@ -29,7 +32,7 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
 // The fit of the model with a constant on the k 0-based X columns `cols`, in that order: adds
 // the coefficients to c (zero it first), writes the errors, returns 0 or -1 and notes in failure
 // what regresion notes on the design matrix, and on success sets r2 to corrcoef's value.
-int regresion_from_products(CrossProducts& table, const double* x, const double* y, const int* cols,
-                            int k, double* c, double* errors, double& r2, std::string& failure);
+int regresion_from_products(CrossProducts& table, const double* y, const int* cols, int k,
+                            double* c, double* errors, double& r2, std::string& failure);
 
 }  // namespace velkor

@@ -293,8 +293,8 @@ namespace velkor {
 // refit by refit.
 namespace {
 
-constexpr int kChunk = 8;  // elements summed together; the table's rows are padded to it
-constexpr int kBlock = 8;  // refits that share the rows after their block
+constexpr int kChunk = 8;   // elements summed together; the table's rows are padded to it
+constexpr int kBlock = 16;  // refits that share the rows after their block
 constexpr std::size_t kTableLimit = std::size_t{1} << 24;  // values: 128 MB
 using Chunk = double __attribute__((vector_size(kChunk * sizeof(double))));
 

@@ -2,9 +2,65 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace velkor {
+
+namespace {
+
+// The value of a decimal number text that read_double accepted (sign, digits with at most one
+// point, exponent), when it is exact to find fast: its digits as an integer M of at most 2^53
+// and its power of ten t with |t| <= 22. Then M and 10^|t| are both doubles exactly, and the one
+// correctly rounded product or quotient is the correctly rounded value of the decimal, which is
+// what strtod returns. False for every other text (strtod decides).
+bool exact_decimal(const std::string& text, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr unsigned long long kLimit = 1ULL << 53;
+  std::size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++at;
+  unsigned long long mantissa = 0;
+  int point_shift = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char ch = text[at];
+    if (ch == '.') {
+      point = true;
+      continue;
+    }
+    if (ch < '0' || ch > '9') break;
+    if (mantissa > (kLimit - 9) / 10) return false;
+    mantissa = mantissa * 10 + static_cast<unsigned long long>(ch - '0');
+    if (point) --point_shift;
+  }
+  int exponent = 0;
+  if (at < text.size()) {
+    if (text[at] != 'e' && text[at] != 'E') return false;
+    ++at;
+    bool exponent_negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+      exponent_negative = text[at] == '-';
+      ++at;
+    }
+    for (; at < text.size(); ++at) {
+      if (text[at] < '0' || text[at] > '9' || exponent > 1000) return false;
+      exponent = exponent * 10 + (text[at] - '0');
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  const int power = exponent + point_shift;
+  if (power < -22 || power > 22) return false;
+  const double digits = static_cast<double>(mantissa);
+  value = power < 0 ? digits / kPowers[-power] : digits * kPowers[power];
+  if (negative) value = -value;
+  return true;
+}
+
+}  // namespace
 
 int Scanner::raw() {
   if (!back_.empty()) {
@@ -12,7 +68,7 @@ int Scanner::raw() {
     back_.pop_back();
     return c;
   }
-  int c = std::getc(stream_);
+  int c = getc_unlocked(stream_);  // one reader per stream
   if (c == EOF) eof_ = true;
   return c;
 }
@@ -231,6 +287,8 @@ std::optional<double> Scanner::read_double() {
     }
   }
   unget(c);
+  double value = 0.0;
+  if (!hex && exact_decimal(text, value)) return value;
   return std::strtod(text.c_str(), nullptr);
 }
 

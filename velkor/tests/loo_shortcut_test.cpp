@@ -204,8 +204,8 @@ TEST(CrossProducts, FitsEqualTheDesignMatrixFitsBitForBit) {
         regresion(design.data(), y.data(), c_engine.data(), e_engine.data(), m, k + 1, engine_text);
     double r2 = 0.0;
     std::string table_text;
-    const int fit_table = regresion_from_products(table, x.data(), y.data(), cols.data(), k,
-                                                  c_table.data(), e_table.data(), r2, table_text);
+    const int fit_table = regresion_from_products(table, y.data(), cols.data(), k, c_table.data(),
+                                                  e_table.data(), r2, table_text);
     EXPECT_EQ(fit_table, fit_engine);
     EXPECT_EQ(table_text, engine_text);
     if (fit_engine != 0) continue;

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -127,6 +130,55 @@ TEST(Scanner, NumberReadsFollowTheCLibrary) {
     ASSERT_TRUE(value.has_value());
     EXPECT_DOUBLE_EQ(*value, c.value);
     EXPECT_EQ(in.scanner.get(), c.next);
+  }
+}
+
+// Numbers of few digits and a small power of ten are read by a faster route than strtod's; the
+// value must be strtod's to the bit, on either side of that route's limits: 2^53 as the digits,
+// 10^22 as the power, leading zeros, points, signs, exponents with and without digits.
+TEST(Scanner, EveryDecimalReadsAsStrtodReadsIt) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "+0.000",
+                                    "1e-05",
+                                    "9007199254740992",
+                                    "9007199254740993",
+                                    "1e22",
+                                    "1e23",
+                                    "-1e-22",
+                                    "1e-23",
+                                    "0.1",
+                                    "123.456e-3",
+                                    "1.e5",
+                                    ".5e1",
+                                    "4.35E+2",
+                                    "007.250",
+                                    "3.14159265358979",
+                                    "0.000000000000000000001234",
+                                    "1e000",
+                                    "2e-0",
+                                    "6.02e23",
+                                    "1.7976931348623157e308"};
+  velkor_test::TestRandom rnd{77};
+  for (int i = 0; i < 3000; ++i) {
+    const int digits = 1 + static_cast<int>(rnd.uniform() * 18);
+    std::string text = rnd.uniform() < 0.3 ? "-" : "";
+    const int point = static_cast<int>(rnd.uniform() * (digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + static_cast<int>(rnd.uniform() * 10));
+    }
+    if (rnd.uniform() < 0.5)
+      text += "e" + std::to_string(static_cast<int>(rnd.uniform() * 60) - 30);
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    TextStream in(text + " ");
+    const std::optional<double> value = in.scanner.read_double();
+    ASSERT_TRUE(value.has_value());
+    const double expected = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&*value, &expected, sizeof expected), 0) << *value << " " << expected;
   }
 }
 

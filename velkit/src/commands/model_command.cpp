@@ -72,7 +72,7 @@ void add_model_command(CLI::App& app, int& exit_status) {
   command
       ->add_option("--model", options->model,
                    "the N-th model block of the report (default: the last)")
-      ->check(CLI::PositiveNumber);
+      ->check(count_range(1));
   command->add_option("--activity", options->activity, "name of the activity (default activity)");
   command->add_option("-o,--out", options->out, "model file to write (MODEL.json)")->required();
   command->callback([options, &exit_status] {

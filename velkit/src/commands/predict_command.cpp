@@ -149,7 +149,7 @@ void add_predict_command(CLI::App& app, int& exit_status) {
       ->excludes(table)
       ->excludes(smiles);
   command->add_option("--jobs", options->jobs, "threads for the descriptors (default: every core)")
-      ->check(CLI::PositiveNumber);
+      ->check(count_range(1));
   command->add_option("-o,--out", options->out, "predictions to write (OUT.tsv)")->required();
   command->add_option("--id", options->id,
                       "the compound id column (default: as velkit import chooses it)");

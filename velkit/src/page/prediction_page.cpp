@@ -5,6 +5,7 @@
 #include "page/html_report.h"
 #include "page/scatter_plot.h"
 #include "page/svg_writer.h"
+#include "structures/structure_drawing.h"
 #include "validate/validation_outputs.h"
 
 namespace velkit {
@@ -51,7 +52,17 @@ std::string insubria_svg(const PredictionModel& model, const PredictionSummary& 
   add_points(outside, summary.shown_outside);
   plot.series.push_back(training);
   if (!inside.x.empty()) plot.series.push_back(inside);
-  if (!outside.x.empty()) plot.series.push_back(outside);
+  if (!outside.x.empty()) {
+    plot.series.push_back(outside);
+    // The compounds outside the domain are labelled, the highest leverage first.
+    std::vector<std::size_t> order(outside.x.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&outside](std::size_t a, std::size_t b) {
+      return outside.x[a] > outside.x[b];
+    });
+    for (std::size_t i : order)
+      plot.labels.push_back({plot.series.size() - 1, i, outside.names[i]});
+  }
   ReferenceLine h_star;
   h_star.kind = ReferenceLine::Kind::vertical;
   h_star.value = model.warning_leverage;
@@ -216,8 +227,13 @@ std::string prediction_html(const PredictionModel& model, const PredictionSummar
           count_text(summary.shown_outside.size(), outside) + "), then inside (" +
           count_text(summary.shown_inside.size(), summary.inside) + "); every compound is in " +
           xml_escape(context.out_path) + ".</p>\n";
-  html += "<table>\n<tr><th class=\"text\">id</th><th>" + std::string(summary.place) +
-          "</th><th>predicted</th><th>95% from</th><th>95% to</th>" +
+  bool structures = false;
+  for (const std::vector<PredictedCompound>* part : {&summary.shown_outside, &summary.shown_inside})
+    for (const PredictedCompound& compound : *part)
+      structures = structures || !compound.smiles.empty();
+  html += "<table>\n<tr><th class=\"text\">id</th>" +
+          std::string(structures ? "<th>structure</th>" : "") + "<th>" +
+          std::string(summary.place) + "</th><th>predicted</th><th>95% from</th><th>95% to</th>" +
           (context.observed ? "<th>observed</th><th>residual</th>" : "") +
           "<th>leverage</th><th>distance</th><th class=\"text\">domain</th></tr>\n";
   for (const std::vector<PredictedCompound>* part : {&summary.shown_outside, &summary.shown_inside})
@@ -225,9 +241,17 @@ std::string prediction_html(const PredictionModel& model, const PredictionSummar
       const CompoundPrediction& p = compound.prediction;
       const std::string reasons = domain_reasons(model, p);
       html += reasons.empty() ? "<tr>" : "<tr class=\"flagged\">";
-      html += page_cell(compound.id, true) + page_cell(std::to_string(compound.line)) +
-              page_cell(page_number(p.predicted)) + page_cell(page_number(p.lower)) +
-              page_cell(page_number(p.upper));
+      html += page_cell(compound.id, true);
+      if (structures) {
+        // The structure as RDKit draws it; a SMILES it cannot draw as text.
+        const std::optional<std::string> svg = structure_svg(compound.smiles, 120, 90);
+        html += "<td style=\"padding: 0.1em 0.4em\">" +
+                (svg ? "<div style=\"width: 120px; height: 90px\">" + *svg + "</div>"
+                     : "<code>" + xml_escape(compound.smiles) + "</code>") +
+                "</td>";
+      }
+      html += page_cell(std::to_string(compound.line)) + page_cell(page_number(p.predicted)) +
+              page_cell(page_number(p.lower)) + page_cell(page_number(p.upper));
       if (context.observed)
         html += compound.observed ? page_cell(page_number(*compound.observed)) +
                                         page_cell(page_number(*compound.observed - p.predicted))

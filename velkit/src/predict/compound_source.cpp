@@ -11,6 +11,7 @@
 #include "common/output_file.h"
 #include "common/text_fields.h"
 #include "common/velkor_data_set.h"
+#include "import/column_cleaning.h"
 #include "import/column_selection.h"
 #include "import/missing_values.h"
 #include "import/table_reader.h"
@@ -56,10 +57,21 @@ class TableSource : public CompoundSource {
     Table header_only;
     header_only.header = reader_.header();
     const std::vector<std::string>& header = reader_.header();
+    // A descriptor is found by the name the table gave it, by velkor's name, or by the name
+    // velkit import makes of a header velkor cannot read ("Mol Weight" becomes "Mol_Weight").
+    std::vector<std::size_t> all_columns(header.size());
+    for (std::size_t j = 0; j < header.size(); ++j) all_columns[j] = j;
+    std::vector<Rename> renamed;
+    const std::vector<std::string> velkor_names = usable_names(header, all_columns, renamed);
     std::vector<std::string> missing;
     for (const ModelDescriptor& descriptor : model.descriptors) {
       auto at = std::find(header.begin(), header.end(), descriptor.source_name);
       if (at == header.end()) at = std::find(header.begin(), header.end(), descriptor.name);
+      if (at == header.end()) {
+        const auto renamed_at =
+            std::find(velkor_names.begin(), velkor_names.end(), descriptor.name);
+        at = header.begin() + (renamed_at - velkor_names.begin());
+      }
       if (at == header.end()) {
         missing.push_back(descriptor.name);
         continue;

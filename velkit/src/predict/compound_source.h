@@ -26,6 +26,7 @@ struct CompoundRow {
   std::vector<double> descriptors;  // the model's descriptors, in model order
   std::optional<double> observed;   // with an activity column, when the cell holds a number
   std::string problem;              // why it cannot be predicted; empty when it can
+  std::string smiles;               // the structure, when the compounds came as structures
 };
 
 class CompoundSource {

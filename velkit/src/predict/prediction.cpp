@@ -126,7 +126,7 @@ PredictionSummary predict_compounds(
     std::vector<PredictedCompound>& shown =
         prediction.inside() ? summary.shown_inside : summary.shown_outside;
     if (shown.size() < kShownPerVerdict)
-      shown.push_back({row.id, row.line, prediction, row.observed});
+      shown.push_back({row.id, row.line, prediction, row.observed, row.smiles});
     if (row.observed) {
       summary.observed.push_back(*row.observed);
       summary.predicted_of_observed.push_back(prediction.predicted);

@@ -47,6 +47,7 @@ struct PredictedCompound {
   std::size_t line = 0;
   CompoundPrediction prediction;
   std::optional<double> observed;
+  std::string smiles;  // the structure, when known (the page draws it)
 };
 
 struct UnpredictableCompound {

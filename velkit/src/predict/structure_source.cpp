@@ -91,6 +91,7 @@ std::unique_ptr<CompoundSource> open_structure_source(const StructureSourceOptio
     row.observed = record.activity;
     if (const auto found = row_at.find(record.where); found != row_at.end()) {
       row.descriptors = found->second->values;
+      row.smiles = found->second->smiles;
       for (std::size_t j = 0; j < row.descriptors.size() && row.problem.empty(); ++j)
         if (!std::isfinite(row.descriptors[j]))
           row.problem = "RDKit gives no number for " + table.names[j];

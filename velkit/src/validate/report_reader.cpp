@@ -7,38 +7,11 @@
 #include <limits>
 
 #include "common/text_fields.h"
+#include "strategy_titles.h"
 
 namespace velkit {
 
 namespace {
-
-struct Title {
-  const char* text;
-  char letter;
-  const char* name;
-};
-
-// The title line of every strategy's model block, and the letter that selects it.
-constexpr Title kTitles[] = {
-    {"M U L T I P L E   R E G R E S S I O N", 'c', "certain regression"},
-    {"F O R W A R D    S E L E C T I O N", 'f', "forward selection"},
-    {"B A C K W O R D   S E L E C T I O N", 'b', "backward elimination"},
-    {"S T E P W I S E   F O R W A R D   S E L E C T I O N", 's', "stepwise forward selection"},
-    {"H E A V Y    A L G O R I T H M", 'h', "heavy algorithm"},
-    {"C H A N C E    A L G O R I T H M", 'n', "chance algorithm"},
-    {"R A N D O M    A L G O R I T H M", 'r', "random algorithm"},
-    {"G E N E T I C    A L G O R I T H M", 'g', "genetic algorithm"},
-};
-
-const Title* title_of(const std::string& line) {
-  std::string trimmed = line;
-  while (!trimmed.empty() && (trimmed.front() == '\t' || trimmed.front() == ' '))
-    trimmed.erase(0, 1);
-  while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\r')) trimmed.pop_back();
-  for (const Title& title : kTitles)
-    if (trimmed == title.text) return &title;
-  return nullptr;
-}
 
 double nan_value() { return std::numeric_limits<double>::quiet_NaN(); }
 
@@ -170,7 +143,7 @@ VelkorReport read_velkor_report(std::istream& in, const std::string& source) {
   while (std::getline(in, line)) {
     ++line_no;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (const Title* title = title_of(line)) {
+    if (const velkor::StrategyTitle* title = velkor::title_of_line(line)) {
       if (open_block)
         block_reader.fail(open_block->line,
                           "this model block ends before its last coefficient row");
@@ -211,10 +184,6 @@ std::optional<int> find_reported_descriptor(const ReportedCoefficient& reported,
   return std::nullopt;
 }
 
-const char* strategy_name(char letter) {
-  for (const Title& title : kTitles)
-    if (title.letter == letter) return title.name;
-  return "stepwise forward selection";
-}
+const char* strategy_name(char letter) { return velkor::strategy_title(letter).name; }
 
 }  // namespace velkit

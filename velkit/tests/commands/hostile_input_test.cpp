@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -565,6 +568,72 @@ TEST(HostileInput, TwoWritersOfOneFileNeverMixTheirTexts) {
   const std::string last = read_whole_file(target);
   ASSERT_EQ(last.size(), 50000u);
   EXPECT_EQ(last.find_first_not_of(last[0]), std::string::npos);
+}
+
+// 14: every numeric option of every subcommand names its bounds as people write them: no bound
+// of about 300 digits, for any value out of range.
+TEST(HostileInput, EveryNumericOptionShowsAReadableRange) {
+  const ProgramResult help = run_command(std::string(VELKIT_BIN) + " --help");
+  std::vector<std::string> subcommands;
+  std::istringstream lines(help.output.substr(help.output.find("Subcommands:")));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name;
+    if (line.rfind("  ", 0) == 0 && words >> name) subcommands.push_back(name);
+  }
+  ASSERT_GE(subcommands.size(), 5u) << help.output;
+  std::size_t checked = 0;
+  for (const std::string& subcommand : subcommands) {
+    const ProgramResult options =
+        run_command(std::string(VELKIT_BIN) + " " + subcommand + " --help");
+    std::istringstream option_lines(options.output);
+    for (std::string line; std::getline(option_lines, line);) {
+      std::istringstream words(line);
+      std::string name, type;
+      if (!(words >> name >> type) || name.rfind("-", 0) != 0) continue;
+      if (type.rfind("INT", 0) != 0 && type.rfind("UINT", 0) != 0 && type.rfind("FLOAT", 0) != 0)
+        continue;
+      name = name.substr(name.rfind(',') + 1);
+      for (const char* value : {"-1", "1e400"}) {
+        SCOPED_TRACE(subcommand + " " + name + " " + value);
+        const ProgramResult run =
+            run_command(std::string(VELKIT_BIN) + " " + subcommand + " " + name + " " + value);
+        std::size_t digits = 0, longest = 0;
+        for (char c : run.output)
+          longest = std::max(longest, digits = std::isdigit(c) ? digits + 1 : 0);
+        EXPECT_LT(longest, 25u) << run.output;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 10u);
+}
+
+// 3: a set of files goes into place together, or none of them does.
+TEST(HostileInput, ASetOfFilesGoesIntoPlaceWholeOrNotAtAll) {
+  const fs::path dir = scratch_folder("file_set");
+  write(dir, "a.txt", "older a\n");
+  write(dir, "b.txt", "older b\n");
+  const std::string failed = velkit::write_whole_files(
+      {{in(dir, "a.txt"), "newer a\n"}, {in(dir, "no-such/b.txt"), "newer b\n"}});
+  EXPECT_NE(failed.find("can not write '" + in(dir, "no-such/b.txt") + "'"), std::string::npos)
+      << failed;
+  EXPECT_EQ(read_whole_file(in(dir, "a.txt")), "older a\n");
+  EXPECT_EQ(
+      velkit::write_whole_files({{in(dir, "a.txt"), "newer a\n"}, {in(dir, "b.txt"), "newer b\n"}}),
+      "");
+  EXPECT_EQ(read_whole_file(in(dir, "a.txt")), "newer a\n");
+  EXPECT_EQ(read_whole_file(in(dir, "b.txt")), "newer b\n");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 2u);  // no temporary file is left behind
+  // A new output gets the permissions the umask gives, not mkstemp's 0600.
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(velkit::write_whole_file(in(dir, "c.txt"), "c\n"), "");
+  struct stat st {};
+  ASSERT_EQ(stat(in(dir, "c.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 }  // namespace

@@ -267,6 +267,22 @@ TEST_F(PredictRun, EachDomainCheckFlagsItsOwnCompoundAndBadCellsAreListedWithThe
   EXPECT_GT(fs::file_size(png), 10000u);
 }
 
+TEST_F(PredictRun, DescriptorsAreFoundByTheNamesImportMakesOfTheTablesHeaders) {
+  json file = json::parse(read_text(model_of(kFixtures / "ring_train.txt")));
+  file["descriptors"][0]["name"] = file["descriptors"][0]["source_name"] = "A_value";
+  velkit_test::write_whole_file((dir_ / "renamed.json").string(), file.dump());
+  velkit_test::write_whole_file((dir_ / "new.csv").string(),
+                                "B;\"A value\";name\n3;0,5;near edge\n");
+  const ProgramResult result = velkit("predict " + q(dir_ / "renamed.json") + " " +
+                                      q(dir_ / "new.csv") + " --id name -o " + q(dir_ / "p.tsv"));
+  ASSERT_EQ(result.status, 0) << result.output;
+  const auto rows = read_tsv(dir_ / "p.tsv");
+  ASSERT_EQ(rows.size(), 1u);
+  // The semicolon table's decimal comma: A = 0.5, as in ring_new.csv's first compound.
+  EXPECT_EQ(rows[0].at("id"), "near edge");
+  EXPECT_EQ(rows[0].at("domain"), "inside");
+}
+
 TEST_F(PredictRun, UnusableTablesAndModelFilesAreRefusedAndLeaveNoOutput) {
   const fs::path model = model_of(kFixtures / "ring_train.txt");
   const fs::path out = dir_ / "pred.tsv";

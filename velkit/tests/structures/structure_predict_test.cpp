@@ -64,8 +64,12 @@ TEST_F(StructurePredict, FromStructuresToPredictions) {
   // The new structures by --smiles, and the same structures' descriptor table as predict's
   // table: the same predictions.
   r = velkit("predict " + at("v/model.json") + " --smiles " + shell_quoted(fresh) + " -o " +
-             at("by_smiles.tsv"));
+             at("by_smiles.tsv") + " --html " + at("page"));
   ASSERT_EQ(r.status, 0) << r.output;
+  // predict's page draws the five structures beside its two plots.
+  const std::string page = read_whole_file((dir_ / "page/predictions.html").string());
+  EXPECT_NE(page.find("<th>structure</th>"), std::string::npos);
+  EXPECT_EQ(velkit_test::occurrences(page, "<svg"), 7u);
   EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
   r = velkit("descriptors --smiles " + shell_quoted(fresh) + " --set properties -o " +
              at("new.csv"));

@@ -16,12 +16,11 @@
 #include "fit_stats.h"
 #include "matrix.h"
 #include "report.h"
+#include "strategy_titles.h"
 
 namespace velkor {
 
 namespace {
-
-const char* const kBackwardTitle = "\n\t\t\tB A C K W O R D   S E L E C T I O N\n\n\n";
 
 struct Backward {
   Run& run;
@@ -50,8 +49,8 @@ int fit_without(Backward& b, int i, int j, double& r2) {
   for (int position = 0; position < i; ++position) {
     if (position != j) b.cols[static_cast<std::size_t>(z++)] = b.columns[position];
   }
-  return regresion_from_products(b.products, b.x, b.y, b.cols.data(), i - 1, b.c.data(),
-                                 b.errors.data(), r2, b.failure);
+  return regresion_from_products(b.products, b.y, b.cols.data(), i - 1, b.c.data(), b.errors.data(),
+                                 r2, b.failure);
 }
 
 void shortage(std::FILE* out) { std::fprintf(out, "Shortage of memory in backward.\n"); }
@@ -72,7 +71,7 @@ int eliminate_one(Backward& b, int i) {
     shortage(b.run.out);
     return -2;
   }
-  BlockStyle style{kBackwardTitle};
+  BlockStyle style{block_title('b')};
   style.undefined_line = false;
   double kor = 0.0;
   int deleted = -1;

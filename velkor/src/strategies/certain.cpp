@@ -11,6 +11,7 @@
 #include "fit_stats.h"
 #include "matrix.h"
 #include "report.h"
+#include "strategy_titles.h"
 
 namespace velkor {
 
@@ -112,7 +113,7 @@ SearchResult certain(Run& run, const DataSet& data, int variables) {
   print_failure(run.out, failure);
 
   for (int& column : columns) --column;
-  BlockStyle style{"\n\t\tM U L T I P L E   R E G R E S S I O N\n\n\n"};
+  BlockStyle style{block_title('c')};
   style.clear = false;
   style.exponent = true;
   result.models.push_back(

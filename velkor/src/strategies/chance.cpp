@@ -7,12 +7,11 @@
 
 #include "critical_values.h"
 #include "random.h"
+#include "strategy_titles.h"
 
 namespace velkor {
 
 namespace {
-
-const char* const kChanceTitle = "\n\t\t\tC H A N C E    A L G O R I T H M\n\n\n";
 
 // Fills every slot, then draws the earlier slot of a repeated pair anew until none is left.
 void draw_distinct(Random& random, int* selected, int variables, int n) {
@@ -29,7 +28,7 @@ SearchResult chance(Run& run, const DataSet& data, int variables, double max) {
   CandidateTrial trial(run, data, variables, ReportTest{true, max}, combinations);
   if (!trial.ready()) return trial.result();
   std::vector<int> selected(static_cast<std::size_t>(variables));
-  const BlockStyle style{kChanceTitle};
+  const BlockStyle style{block_title('n')};
   run.seed_random();
   double count = 0.0;
   do {

@@ -15,12 +15,11 @@
 #include "matrix.h"
 #include "report.h"
 #include "strategies/first_descriptor.h"
+#include "strategy_titles.h"
 
 namespace velkor {
 
 namespace {
-
-const char* const kForwardTitle = "\n\t\t\tF O R W A R D    S E L E C T I O N\n\n\n";
 
 // Everything one call works on. The model is kept as rows of columns (row 0 the constant, then
 // one row of m values per chosen descriptor, the candidate last), so adding a descriptor only
@@ -69,7 +68,7 @@ bool candidate_improves(Forward& f, int p, int a, double kor, FitFailures& failu
   f.cols[p - 1] = a;
   std::fill(f.c.begin(), f.c.end(), 0.0);
   double r2 = 0.0;
-  const int fit = regresion_from_products(f.products, f.x, f.y, f.cols.data(), p, f.c.data(),
+  const int fit = regresion_from_products(f.products, f.y, f.cols.data(), p, f.c.data(),
                                           f.errors.data(), r2, f.failure);
   ++f.result.engine_fits;
   if (fit == 0 || failures.show(f.failure)) {
@@ -83,7 +82,7 @@ bool candidate_improves(Forward& f, int p, int a, double kor, FitFailures& failu
 // Step p >= 2: every descriptor not yet chosen is tried as the p-th; each strict improvement of
 // the step's r-squared is printed. Afterwards the step's best model is the base of the next.
 int later_step(Forward& f, int p) {
-  const BlockStyle style{kForwardTitle};
+  const BlockStyle style{block_title('f')};
   f.t_crit = tcrit(f.m - p - 1, 0.95);
   f.f_crit = fcrit(p, f.m - p - 1, 0.95);
   try {
@@ -173,7 +172,7 @@ SearchResult forward(Run& run, const DataSet& data, int variables) {
     f.from_products = false;
   }
   try {
-    f.selected[0] = first_descriptor(run, data, kForwardTitle, f.result);
+    f.selected[0] = first_descriptor(run, data, block_title('f'), f.result);
   } catch (const std::bad_alloc&) {
     return shortage();
   }

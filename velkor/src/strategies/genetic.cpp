@@ -9,12 +9,11 @@
 
 #include "critical_values.h"
 #include "random.h"
+#include "strategy_titles.h"
 
 namespace velkor {
 
 namespace {
-
-const char* const kGeneticTitle = "\n\t\t\tG E N E T I C    A L G O R I T H M\n\n\n";
 
 void draw_slots(Random& random, int* selected, int first, int variables, int n) {
   for (int i = first; i < variables; ++i) selected[i] = random.descriptor(n);
@@ -76,7 +75,7 @@ SearchResult genetic_run(Run& run, const DataSet& data, int variables, double ma
   CandidateTrial trial(run, data, variables, ReportTest{true, max}, combinations);
   if (!trial.ready()) return trial.result();
   std::vector<int> selected(static_cast<std::size_t>(variables));
-  BlockStyle style{kGeneticTitle};
+  BlockStyle style{block_title('g')};
   style.exponent = true;
   run.seed_random();
   draw_slots(run.random, selected.data(), 0, variables, n);

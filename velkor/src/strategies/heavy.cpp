@@ -9,11 +9,9 @@
 
 #include "combination.h"
 #include "critical_values.h"
+#include "strategy_titles.h"
 
 namespace velkor {
-
-const char* const heavy_title = "\n\t\t\tH E A V Y    A L G O R I T H M\n\n\n";
-const char* const random_title = "\n\t\t\tR A N D O M    A L G O R I T H M\n\n\n";
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "dataset.h"
 #include "report.h"
 #include "run.h"
+#include "strategy_titles.h"
 
 namespace velkor {
 
@@ -21,9 +22,6 @@ constexpr int start_refused = -2;
 // True when the combinations of `variables` descriptors out of n can start at descriptor
 // `start`, that is 1 <= start <= n - variables + 1.
 bool start_fits(int start, int n, int variables);
-
-extern const char* const heavy_title;
-extern const char* const random_title;
 
 // What the exhaustive search tells whoever watches it (a shard's sidecar, the progress line).
 // Counts are of the combinations visited so far in this search. It also hears where the search
@@ -42,7 +40,7 @@ class SearchObserver : public FailureTextObserver {
 struct ExhaustiveOptions {
   int start = 1;    // the first combination is start, start + 1, ...; it must fit (start_fits)
   ReportTest test;  // the report test of every combination
-  BlockStyle style{heavy_title};
+  BlockStyle style{block_title('h')};
   // Called after the block of each model that beats the best so far, with its k descriptor
   // numbers (1-based, ascending) and its r2.
   std::function<void(const int* selected, double r2)> on_model;

@@ -7,6 +7,7 @@
 #include "random.h"
 #include "save_dialogue.h"
 #include "strategies/heavy.h"
+#include "strategy_titles.h"
 
 namespace velkor {
 
@@ -18,7 +19,7 @@ void randomize_descriptors(Run& run, DataSet& data) {
 SearchResult nahoda_search(Run& run, const DataSet& data, int variables) {
   ExhaustiveOptions options;
   options.test = ReportTest{false, 0.0};
-  options.style = BlockStyle{random_title};
+  options.style = BlockStyle{block_title('r')};
   options.style.v2_in_rows = false;
   return exhaustive_search(run, data, variables, options);
 }

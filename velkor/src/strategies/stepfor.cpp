@@ -16,12 +16,11 @@
 #include "matrix.h"
 #include "report.h"
 #include "strategies/first_descriptor.h"
+#include "strategy_titles.h"
 
 namespace velkor {
 
 namespace {
-
-const char* const kStepforTitle = "\n\t\tS T E P W I S E   F O R W A R D   S E L E C T I O N\n\n\n";
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
@@ -112,7 +111,7 @@ int fit(Stepwise& s, const double* design, int k) {
 // the position's r-squared is refitted on its design matrix, which gives the same numbers.
 int table_fit(Stepwise& s, int k, double& r2) {
   std::fill(s.c.begin(), s.c.end(), 0.0);
-  const int result = regresion_from_products(s.products, s.x, s.y, s.cols.data(), k, s.c.data(),
+  const int result = regresion_from_products(s.products, s.y, s.cols.data(), k, s.c.data(),
                                              s.errors.data(), r2, s.failure);
   ++s.result.engine_fits;
   if (result == 0 || s.failures.show(s.failure)) {
@@ -197,7 +196,7 @@ Verdict removal_step(Stepwise& s, int p, int a, Judged& model, double kor, std::
 // Positions 2 .. variables. The scan of a position restarts at most n times; after that no more
 // descriptors are removed there, so the last pass runs straight to the end.
 void later_position(Stepwise& s, int p) {
-  const BlockStyle style{kStepforTitle, false};
+  const BlockStyle style{block_title('s'), false};
   s.ttest = tcrit(s.m - p - 1, 0.95);
   s.ftest = fcrit(p, s.m - p - 1, 0.95);
   double kor = 0.0;
@@ -277,7 +276,7 @@ SearchResult stepfor(Run& run, const DataSet& data, int variables, double max) {
     s.from_products = false;
   }
   try {
-    s.selected[0] = first_descriptor(run, data, kStepforTitle, s.result);
+    s.selected[0] = first_descriptor(run, data, block_title('s'), s.result);
   } catch (const std::bad_alloc&) {
     return shortage("Shortage of memory. \n");
   }

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# velkor and velkit against R's leaps (regsubsets) on the shared tables, measured in the same
+# run: every row of the speed table, with medians of three. Not run by CTest.
+#
+#   bench/peers_bench.sh [BUILD_DIR]
+#
+# 1. forward selection, k = 10, meltingpoint (4401 x 202): the whole velkor process against
+#    leaps' search alone (the table already in R's memory);
+# 2. stepwise, k = 10, max 0.8, meltingpoint, against leaps' "seqrep";
+# 3. the exhaustive search, k = 6, max 0.99, on the first 31 compounds and first 53 descriptors
+#    of aquatictox (the all-zero descriptors of those rows dropped for both, 47 remain), and
+#    k = 3 on fish_toxicity and k = 2 on aquatictox: velkor's search against leaps'
+#    "exhaustive" with nvmax = k; candidates per second, the screen's share, and instructions
+#    per candidate (valgrind, on k = 5 of the same table);
+# 4. velkit heavy on every core against one velkor process, aquatictox k = 4;
+# 5. velkit validate --y-randomise 100 of a stepwise model of the first 300 compounds of
+#    aquatictox, --jobs 1 against every core;
+# and the profile of the forward run (perf, when it can sample here).
+# Other work on the machine slows every figure; the load average is printed with them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build}" && pwd)
+data=${QSAR_SHARED_DATA:-$(pwd)/../shared/data}/qsar
+velkor=$build/velkor/velkor
+velkit=$build/velkit/velkit
+bench=$build/bench/velkor_bench
+for program in "$velkor" "$velkit" "$bench"; do
+  [ -x "$program" ] || { echo "build velkor, velkit and velkor_bench in $build first" >&2; exit 1; }
+done
+[ -d "$data/meltingpoint" ] || { echo "shared data absent: $data" >&2; exit 1; }
+peer=no
+if command -v Rscript >/dev/null && Rscript -e 'library(leaps)' >/dev/null 2>&1; then peer=yes; fi
+cores=$(nproc)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# subset FILE ROWS COLUMNS OUT: the first ROWS compounds and COLUMNS descriptors of a table.
+subset() {
+  awk -v rows="$2" -v cols="$3" -F'\t' '
+    NR == 1 { line = $1; for (j = 2; j <= cols + 1 && j <= NF; ++j) line = line "\t" $j;
+              print line; next }
+    !y && ($1 == "Y" || $1 == "y") { y = 1; print "Y"; next }
+    !y { if (++r <= rows) { line = $1; for (j = 2; j <= cols && j <= NF; ++j) line = line "\t" $j;
+                            print line } next }
+    y { if (++a <= rows) print }' "$1" >"$4"
+}
+# with_block FILE M N LETTER MAX K OUT: a batch file with its parameter block.
+with_block() {
+  { printf '%s\n%s%s\n%s\n%s\n0\n0.8\n1\n' "$2" "$3" "$4" "$5" "$6"; cat "$1"; } >"$7"
+}
+# median of three wall-clock runs of a command, in seconds
+median3() {
+  local t=()
+  for _ in 1 2 3; do
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    t+=("$(echo "$end - $start" | bc -l)")
+  done
+  printf '%s\n' "${t[@]}" | sort -g | sed -n 2p
+}
+# leaps FILE METHOD K: median of three of regsubsets' search alone, in seconds
+leaps() {
+  [ "$peer" = yes ] || { echo "-"; return; }
+  Rscript --vanilla - "$1" "$2" "$3" <<'R' 2>/dev/null | tail -1
+suppressMessages(library(leaps))
+a <- commandArgs(TRUE)
+lines <- readLines(a[1])
+yi <- which(trimws(lines) %in% c("Y", "y"))[1]
+X <- as.matrix(read.table(text = lines[2:(yi - 1)], header = FALSE))
+y <- as.numeric(lines[(yi + 1):length(lines)])
+y <- y[!is.na(y)]
+X <- X[, colSums(X != 0) > 0, drop = FALSE]  # velkor drops the all-zero descriptors too
+t <- sapply(1:3, function(i) {
+  s <- proc.time()[["elapsed"]]
+  suppressWarnings(regsubsets(X, y, nvmax = as.integer(a[3]), method = a[2], really.big = TRUE))
+  proc.time()[["elapsed"]] - s
+})
+cat(sprintf("%.3f\n", median(t)))
+R
+}
+row() {  # row CASE VELKOR LEAPS GOAL
+  local ratio="-"
+  [ "$3" != "-" ] && ratio=$(printf '%.2f' "$(echo "$3 / $2" | bc -l)")
+  printf '%-58s %9.3f %9s %8s  %s\n' "$1" "$2" "$3" "$ratio" "$4"
+}
+
+printf 'load average before: %s; %s cores; leaps installed: %s\n\n' \
+  "$(cut -d' ' -f1-3 /proc/loadavg)" "$cores" "$peer"
+printf '%-58s %9s %9s %8s  %s\n' "case (seconds, median of 3)" "velkor" "leaps" "leaps/v" "goal"
+mp=$data/meltingpoint/meltingpoint.txt
+with_block "$mp" 4401 202 f 0.8 10 "$work/mp_f.txt"
+with_block "$mp" 4401 202 s 0.8 10 "$work/mp_s.txt"
+cp "$mp" "$work/mp.txt"
+row "forward k = 10, meltingpoint (velkor process; leaps search)" \
+  "$(median3 "$velkor" -f "$work/mp_f.txt" "$work/f.vkr")" "$(leaps "$work/mp.txt" forward 10)" \
+  "velkor <= leaps"
+row "stepwise k = 10, max 0.8, meltingpoint (leaps seqrep)" \
+  "$(median3 "$velkor" -f "$work/mp_s.txt" "$work/s.vkr")" "$(leaps "$work/mp.txt" seqrep 10)" \
+  "velkor <= leaps"
+subset "$data/aquatictox/aquatictox.txt" 31 53 "$work/aq31.txt"
+with_block "$work/aq31.txt" 31 53 h 0.99 6 "$work/aq31_h.txt"
+row "exhaustive k = 6, max 0.99, aquatictox 31 x 53 (47 used)" \
+  "$(median3 "$velkor" -f "$work/aq31_h.txt" "$work/h.vkr")" "$(leaps "$work/aq31.txt" exhaustive 6)" \
+  ">= 3x faster"
+with_block "$data/fish_toxicity/fish_toxicity.txt" 908 6 h 1.01 3 "$work/fish_h.txt"
+cp "$data/fish_toxicity/fish_toxicity.txt" "$work/fish.txt"
+row "exhaustive k = 3, fish_toxicity 908 x 6" \
+  "$(median3 "$velkor" -f "$work/fish_h.txt" "$work/fh.vkr")" "$(leaps "$work/fish.txt" exhaustive 3)" \
+  "never slower"
+with_block "$data/aquatictox/aquatictox.txt" 322 220 h 1.01 2 "$work/aq_h2.txt"
+cp "$data/aquatictox/aquatictox.txt" "$work/aq.txt"
+row "exhaustive k = 2, aquatictox 322 x 220" \
+  "$(median3 "$velkor" -f "$work/aq_h2.txt" "$work/ah.vkr")" "$(leaps "$work/aq.txt" exhaustive 2)" \
+  "never slower"
+
+printf '\nThe exhaustive search of aquatictox 31 x 53, in the library alone:\n'
+"$bench" --table "$work/aq31.txt" 31 53 6 0.99
+if command -v valgrind >/dev/null; then
+  with_block "$work/aq31.txt" 31 53 h 0.99 5 "$work/aq31_h5.txt"
+  instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$velkor" -f \
+    "$work/aq31_h5.txt" "$work/h5.vkr" 2>&1 | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+  candidates=$(awk 'BEGIN { n = 47; k = 5; c = 1; for (i = 0; i < k; ++i) c = c * (n - i) / (i + 1); printf "%.0f", c }')
+  printf 'k = 5: %s instructions for %s candidates, %.0f per candidate (the whole process)\n' \
+    "$instructions" "$candidates" "$(echo "$instructions / $candidates" | bc -l)"
+fi
+
+printf '\nvelkit heavy on %s cores against one velkor process, aquatictox k = 4:\n' "$cores"
+bash bench/heavy_shards_bench.sh "$(realpath --relative-to=. "$build")" 4 "$cores" | sed 's/^/  /' || true
+
+printf '\nvelkit validate --y-randomise 100, stepwise k = 5 on aquatictox 300 x 220:\n'
+subset "$data/aquatictox/aquatictox.txt" 300 220 "$work/aq300.txt"
+with_block "$work/aq300.txt" 300 220 s 0.8 5 "$work/aq300_s.txt"
+"$velkor" -f "$work/aq300_s.txt" "$work/aq300_s.vkr" >/dev/null
+validate() {
+  "$velkit" validate "$work/aq300_s.vkr" --train "$work/aq300_s.txt" --y-randomise 100 \
+    --jobs "$1" --out "$work/v$1" >/dev/null 2>&1
+}
+one=$(median3 validate 1)
+all=$(median3 validate "$cores")
+if cmp -s "$work/v1/summary.json" <(sed "s|/v$cores/|/v1/|g" "$work/v$cores/summary.json"); then
+  same=identical
+else
+  same=DIFFERENT
+fi
+printf '  --jobs 1: %.2f s; --jobs %s: %.2f s; speed-up %.2f; summaries %s\n' "$one" "$cores" \
+  "$all" "$(echo "$one / $all" | bc -l)" "$same"
+
+printf '\nWhere the forward run spends its time (perf, Release build):\n'
+if perf record -e cpu-clock -F 2000 -o "$work/perf.data" "$velkor" -f "$work/mp_f.txt" \
+  "$work/f.vkr" >/dev/null 2>&1; then
+  perf report -i "$work/perf.data" --stdio 2>/dev/null | grep -v '^#' | grep -v '^$' | head -12 |
+    sed 's/^/  /'
+else
+  echo "  perf can not sample here"
+fi
