@@ -16,7 +16,8 @@
 # 5. velkit validate --y-randomise 100 of a stepwise model of the first 300 compounds of
 #    aquatictox, --jobs 1 against every core;
 # and the profile of the forward run (perf, when it can sample here).
-# Other work on the machine slows every figure; the load average is printed with them.
+# The search rows compare CPU seconds, the parallel rows wall-clock seconds. Other work on the
+# machine slows every figure; the load average is printed with them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
@@ -48,19 +49,24 @@ subset() {
 with_block() {
   { printf '%s\n%s%s\n%s\n%s\n0\n0.8\n1\n' "$2" "$3" "$4" "$5" "$6"; cat "$1"; } >"$7"
 }
-# median of three wall-clock runs of a command, in seconds
+# median of three runs of a command: its CPU seconds (user and system), which other work on the
+# machine disturbs less than the wall clock; with `wall` first, the wall-clock seconds.
 median3() {
+  local clock=cpu
+  if [ "$1" = wall ]; then clock=wall; shift; fi
   local t=()
   for _ in 1 2 3; do
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    t+=("$(echo "$end - $start" | bc -l)")
+    local TIMEFORMAT='%R %U %S' times
+    times=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+    if [ "$clock" = wall ]; then
+      t+=("$(echo "$times" | awk '{ print $1 }')")
+    else
+      t+=("$(echo "$times" | awk '{ print $2 + $3 }')")
+    fi
   done
   printf '%s\n' "${t[@]}" | sort -g | sed -n 2p
 }
-# leaps FILE METHOD K: median of three of regsubsets' search alone, in seconds
+# leaps FILE METHOD K: median of three of regsubsets' search alone, in CPU seconds
 leaps() {
   [ "$peer" = yes ] || { echo "-"; return; }
   Rscript --vanilla - "$1" "$2" "$3" <<'R' 2>/dev/null | tail -1
@@ -72,10 +78,11 @@ X <- as.matrix(read.table(text = lines[2:(yi - 1)], header = FALSE))
 y <- as.numeric(lines[(yi + 1):length(lines)])
 y <- y[!is.na(y)]
 X <- X[, colSums(X != 0) > 0, drop = FALSE]  # velkor drops the all-zero descriptors too
+cpu <- function() { p <- proc.time(); p[["user.self"]] + p[["sys.self"]] }
 t <- sapply(1:3, function(i) {
-  s <- proc.time()[["elapsed"]]
+  s <- cpu()
   suppressWarnings(regsubsets(X, y, nvmax = as.integer(a[3]), method = a[2], really.big = TRUE))
-  proc.time()[["elapsed"]] - s
+  cpu() - s
 })
 cat(sprintf("%.3f\n", median(t)))
 R
@@ -88,7 +95,8 @@ row() {  # row CASE VELKOR LEAPS GOAL
 
 printf 'load average before: %s; %s cores; leaps installed: %s\n\n' \
   "$(cut -d' ' -f1-3 /proc/loadavg)" "$cores" "$peer"
-printf '%-58s %9s %9s %8s  %s\n' "case (seconds, median of 3)" "velkor" "leaps" "leaps/v" "goal"
+printf '%-58s %9s %9s %8s  %s\n' "case (CPU seconds, median of 3)" "velkor" "leaps" "leaps/v" \
+  "goal"
 mp=$data/meltingpoint/meltingpoint.txt
 with_block "$mp" 4401 202 f 0.8 10 "$work/mp_f.txt"
 with_block "$mp" 4401 202 s 0.8 10 "$work/mp_s.txt"
@@ -137,14 +145,14 @@ validate() {
   "$velkit" validate "$work/aq300_s.vkr" --train "$work/aq300_s.txt" --y-randomise 100 \
     --jobs "$1" --out "$work/v$1" >/dev/null 2>&1
 }
-one=$(median3 validate 1)
-all=$(median3 validate "$cores")
+one=$(median3 wall validate 1)
+all=$(median3 wall validate "$cores")
 if cmp -s "$work/v1/summary.json" <(sed "s|/v$cores/|/v1/|g" "$work/v$cores/summary.json"); then
   same=identical
 else
   same=DIFFERENT
 fi
-printf '  --jobs 1: %.2f s; --jobs %s: %.2f s; speed-up %.2f; summaries %s\n' "$one" "$cores" \
+printf '  wall clock, --jobs 1: %.2f s; --jobs %s: %.2f s; speed-up %.2f; summaries %s\n' "$one" "$cores" \
   "$all" "$(echo "$one / $all" | bc -l)" "$same"
 
 printf '\nWhere the forward run spends its time (perf, Release build):\n'

@@ -250,38 +250,11 @@ std::string descriptor_label(const NameList& names, int count, int j) {
   return "descriptor no. " + std::to_string(j + 1);
 }
 
-}  // namespace
-
-bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Console* dialogue, int m,
-                       int n, DataSet& data) {
-  if (!counts_usable(out, m, n)) return false;
-  if (!counts_fit_file(in.stream(), file_name, out, m, n)) return false;
-  data = DataSet{};
-  data.file_name = file_name;
-  try {
-    data.x.assign(cells(m, n), 0.0);
-    data.y.assign(cells(m, 1), 0.0);
-  } catch (const std::exception&) {  // bad_alloc, or a size beyond what a vector can hold
-    std::fprintf(out, "Shortage of memory !!!\n");
-    return false;
-  }
-  data.m = m;
-  data.n = n;
+// The m rows of n X values, each value with the one character behind it; false after the
+// message of the first that cannot be read or is not finite.
+bool read_x_values(Scanner& in, const char* file_name, std::FILE* out, int m, int n, int name_count,
+                   DataSet& data, RowLayout& layout) {
   double* x = data.x.data();
-  double* y = data.y.data();
-  int marker = in.read_char();
-  if (refuse_nul(in, file_name, out)) return false;
-  if (marker != 'X' && marker != 'x') {
-    std::fprintf(out, "The file including your data must begin with 'X' letter.\n");
-    std::fprintf(
-        out,
-        "See the the input.example file in the current directory so as to see how a correct\ninput file should look like.\n");
-    return false;
-  }
-  int name_count = 0;
-  if (!read_names(in, file_name, out, dialogue, n, data.names, name_count)) return false;
-
-  RowLayout layout(n);
   for (int i = 0; i < m; ++i) {
     for (int j = 0; j < n; ++j) {
       std::optional<double> value = in.read_double();
@@ -317,14 +290,12 @@ bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Conso
     }
   }
 
-  marker = in.read_char();
-  if (refuse_nul(in, file_name, out)) return false;
-  if (marker != 'Y' && marker != 'y') {
-    std::fprintf(out, "The section of y-variables must begin with 'Y' letter.\n");
-    std::fprintf(out, "Please, check the entered numbers of compounds and descriptors [%i,%i]", m,
-                 n);
-    return false;
-  }
+  return true;
+}
+
+// The m activities after the 'Y'; false after the message of the first that cannot be read or
+// is not finite.
+bool read_activities(Scanner& in, const char* file_name, std::FILE* out, int m, int n, double* y) {
   for (int i = 0; i < m; ++i) {
     std::optional<double> value = in.read_double();
     if (refuse_nul(in, file_name, out)) return false;
@@ -350,6 +321,50 @@ bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Conso
     }
     y[i] = *value;
   }
+  return true;
+}
+
+}  // namespace
+
+bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Console* dialogue, int m,
+                       int n, DataSet& data) {
+  if (!counts_usable(out, m, n)) return false;
+  if (!counts_fit_file(in.stream(), file_name, out, m, n)) return false;
+  data = DataSet{};
+  data.file_name = file_name;
+  try {
+    data.x.assign(cells(m, n), 0.0);
+    data.y.assign(cells(m, 1), 0.0);
+  } catch (const std::exception&) {  // bad_alloc, or a size beyond what a vector can hold
+    std::fprintf(out, "Shortage of memory !!!\n");
+    return false;
+  }
+  data.m = m;
+  data.n = n;
+  int marker = in.read_char();
+  if (refuse_nul(in, file_name, out)) return false;
+  if (marker != 'X' && marker != 'x') {
+    std::fprintf(out, "The file including your data must begin with 'X' letter.\n");
+    std::fprintf(
+        out,
+        "See the the input.example file in the current directory so as to see how a correct\ninput file should look like.\n");
+    return false;
+  }
+  int name_count = 0;
+  if (!read_names(in, file_name, out, dialogue, n, data.names, name_count)) return false;
+
+  RowLayout layout(n);
+  if (!read_x_values(in, file_name, out, m, n, name_count, data, layout)) return false;
+
+  marker = in.read_char();
+  if (refuse_nul(in, file_name, out)) return false;
+  if (marker != 'Y' && marker != 'y') {
+    std::fprintf(out, "The section of y-variables must begin with 'Y' letter.\n");
+    std::fprintf(out, "Please, check the entered numbers of compounds and descriptors [%i,%i]", m,
+                 n);
+    return false;
+  }
+  if (!read_activities(in, file_name, out, m, n, data.y.data())) return false;
   layout.warn(file_name, out, m);
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "common/output_file.h"
 #include "fit_failures.h"
+#include "models_file.h"
 
 namespace velkit {
 
@@ -247,7 +248,11 @@ std::string merge_shards(const std::vector<std::string>& paths, const std::strin
     shards.push_back(std::move(*shard));
   }
   if (!order_shard_set(shards, error)) return error;
-  return write_whole_file(output, merge_shard_reports(shards));
+  if (std::string problem = write_whole_file(output, merge_shard_reports(shards)); !problem.empty())
+    return problem;
+  // A models file left beside this report name by an earlier whole run belongs to that run.
+  std::remove(velkor::models_file_name(output).c_str());
+  return {};
 }
 
 }  // namespace velkit
