@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   CLI::App app{
       "velkit: the companion program of velkor and karvent (descriptor tables, validation, "
       "sharded searches, descriptors from Gaussian logs)"};
+  app.set_version_flag("--version", std::string("velkit ") + VELKIT_VERSION);
   app.require_subcommand(1);
   int exit_status = 0;
   velkit::add_import_command(app, exit_status);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -123,6 +124,16 @@ void check_files(const ValidateOptions& options, const std::string& ids_path,
   if (std::string problem = files.problem(); !problem.empty()) throw RunFailure(problem);
 }
 
+// "2026-12-21 17:58 UTC".
+std::string utc_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+  return text;
+}
+
 RerunProgress terminal_progress() {
   if (!isatty(STDERR_FILENO)) return nullptr;
   return [](int done, int total) {
@@ -167,6 +178,7 @@ int run_validate(const ValidateOptions& options) {
   std::optional<CompoundIds> ids;
   if (!ids_path.empty()) {
     ids = read_compound_ids(ids_path);
+    check_compound_ids(*ids, ids_path, train, test ? &*test : nullptr);
     // An ids file written for a split names its test compounds; without --test they are not used.
     if (!test) ids->test.clear();
   }
@@ -199,6 +211,9 @@ int run_validate(const ValidateOptions& options) {
   context.activity = options.activity;
   context.units = options.units;
   context.seed = options.seed;
+  if (ids) context.split = ids->split;
+  context.generated = utc_now();
+  context.version = VELKIT_VERSION;
 
   std::error_code failed;
   std::filesystem::create_directories(dir, failed);

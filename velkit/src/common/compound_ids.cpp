@@ -1,7 +1,9 @@
 #include "common/compound_ids.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "common/text_fields.h"
@@ -30,7 +32,43 @@ void check_complete(const std::vector<std::string>& ids, const std::string& path
       throw CompoundIdError(path + ": no id for " + set + " row " + std::to_string(i + 1));
 }
 
+// "# split random, seed 5" and "# training 20 compounds, activities fingerprint 0123456789abcdef":
+// how import split the sets and a set's fingerprint; other comments are nothing.
+void read_comment(const std::string& line, CompoundIds& ids) {
+  if (line.rfind("# split ", 0) == 0) {
+    ids.split = line.substr(8);
+    return;
+  }
+  char set[16] = "";
+  unsigned long long compounds = 0, fingerprint = 0;
+  if (std::sscanf(line.c_str(), "# %15s %llu compounds, activities fingerprint %llx", set,
+                  &compounds, &fingerprint) != 3)
+    return;
+  const SetFingerprint read{static_cast<std::size_t>(compounds), fingerprint};
+  if (std::string(set) == "training") ids.training_fingerprint = read;
+  if (std::string(set) == "test") ids.test_fingerprint = read;
+}
+
 }  // namespace
+
+std::uint64_t activity_fingerprint(const std::vector<double>& activities) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (double activity : activities) {
+    const double value = activity == 0.0 ? 0.0 : activity;
+    unsigned char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+std::string fingerprint_line(const char* set, const std::vector<double>& activities) {
+  char line[128];
+  std::snprintf(line, sizeof line, "# %s %zu compounds, activities fingerprint %016llx\n", set,
+                activities.size(),
+                static_cast<unsigned long long>(activity_fingerprint(activities)));
+  return line;
+}
 
 CompoundIds read_compound_ids(const std::string& path) {
   std::ifstream in(path);
@@ -52,6 +90,10 @@ CompoundIds read_compound_ids(const std::string& path) {
       continue;
     }
     if (line.empty()) continue;
+    if (line[0] == '#' && line.find('\t') == std::string::npos) {  // a comment, not an id
+      read_comment(line, ids);
+      continue;
+    }
     const std::vector<std::string> fields = split_tabs(line);
     if (fields.size() != (with_smiles ? 4u : 3u) || fields[0].empty())
       throw CompoundIdError(where + ": expected an id, a set and a row" +

@@ -4,6 +4,9 @@
 // its set).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +17,14 @@ struct CompoundIdError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the list was written for: the count of a set's compounds and the fingerprint of its
+// activities in row order (activity_fingerprint). velkit import ends the list with one comment
+// line per set, "# training 20 compounds, activities fingerprint 0123456789abcdef".
+struct SetFingerprint {
+  std::size_t compounds = 0;
+  std::uint64_t activities = 0;
+};
+
 struct CompoundIds {
   std::vector<std::string> training;  // by training row
   std::vector<std::string> test;      // by test row
@@ -21,9 +32,21 @@ struct CompoundIds {
   // structure of each compound, by row as above ("" where the cell is empty). Empty without it.
   std::vector<std::string> training_smiles;
   std::vector<std::string> test_smiles;
+  std::optional<SetFingerprint> training_fingerprint;  // absent in a list written by hand
+  std::optional<SetFingerprint> test_fingerprint;
+  std::string split;  // "# split kennard-stone": how import chose the test set; empty: unknown
 };
 
-// Throws CompoundIdError naming the line that cannot be read, a row given twice or missing.
+// 64-bit FNV-1a over the activities' bits in row order (0.0 and -0.0 alike): a list of ids
+// written for another split or another table does not match it.
+std::uint64_t activity_fingerprint(const std::vector<double>& activities);
+
+// The comment line that records a set's fingerprint ("training" or "test"), with its line end.
+std::string fingerprint_line(const char* set, const std::vector<double>& activities);
+
+// Lines starting with "#" and holding no tab are comments; those written by fingerprint_line are
+// read back. Throws CompoundIdError naming the line that cannot be read, a row given twice or
+// missing.
 CompoundIds read_compound_ids(const std::string& path);
 
 // A data set file's path without its last extension: "dir/OUT.txt" gives "dir/OUT"; "dir/OUT"

@@ -173,7 +173,8 @@ DataSet data_set_of(const DescriptorColumns& table, const std::vector<double>& a
 std::string compound_list_text(const std::vector<std::string>& ids,
                                const std::vector<std::string>& smiles,
                                const std::vector<std::size_t>& training,
-                               const std::vector<std::size_t>& test) {
+                               const std::vector<std::size_t>& test,
+                               const std::vector<double>& activities, const std::string& split) {
   std::string text = smiles.empty() ? "id\tset\trow\n" : "id\tset\trow\tsmiles\n";
   const auto structure = [&](std::size_t i) {
     return smiles.empty() ? std::string() : "\t" + smiles[i];
@@ -183,6 +184,15 @@ std::string compound_list_text(const std::vector<std::string>& ids,
         ids[training[r]] + "\ttraining\t" + std::to_string(r + 1) + structure(training[r]) + '\n';
   for (std::size_t r = 0; r < test.size(); ++r)
     text += ids[test[r]] + "\ttest\t" + std::to_string(r + 1) + structure(test[r]) + '\n';
+  // What the list belongs to, so that validate can tell a list of another split.
+  const auto activities_of = [&](const std::vector<std::size_t>& rows) {
+    std::vector<double> values;
+    for (std::size_t i : rows) values.push_back(activities[i]);
+    return values;
+  };
+  text += "# split " + split + "\n";
+  text += fingerprint_line("training", activities_of(training));
+  if (!test.empty()) text += fingerprint_line("test", activities_of(test));
   return text;
 }
 
@@ -445,8 +455,11 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   if (!test.empty())
     if (std::string problem = add_set(test_path, test, std::nullopt); !problem.empty())
       return problem;
-  outputs.push_back({compound_ids_path_for(options.output_path),
-                     compound_list_text(ids, smiles, training, test)});
+  outputs.push_back(
+      {compound_ids_path_for(options.output_path),
+       compound_list_text(
+           ids, smiles, training, test, activities,
+           record.split + (record.seed ? ", seed " + std::to_string(*record.seed) : ""))});
   // How the table's descriptors were computed goes with the data set made of them.
   if (const std::optional<DescriptorSource> source = read_descriptor_source(options.table_path))
     outputs.push_back(

@@ -1,5 +1,8 @@
 #include "page/html_report.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "page/svg_writer.h"
 #include "structures/structure_drawing.h"
 
@@ -24,6 +27,8 @@ tr.flagged td { background: #fff3cd; }
 .figures figure { margin: 0; }
 .figures svg { width: 520px; max-width: 100%; height: auto; border: 1px solid #ddd; }
 figcaption { font-size: 0.85em; color: #555; max-width: 520px; }
+.warning { background: #fff3cd; border-left: 4px solid #c0392b; padding: 0.4em 0.8em; }
+td.note { color: #555; font-size: 0.9em; max-width: 22em; white-space: normal; }
 .unlabelled { font-size: 0.85em; color: #555; max-width: 520px; margin: 0.3em 0 0 0; }
 .stats { display: flex; flex-wrap: wrap; gap: 2em; align-items: flex-start; }
 td.structure { padding: 0.1em 0.4em; text-align: center; }
@@ -55,6 +60,17 @@ std::string cell(const std::string& text, bool is_text = false) {
 
 std::string stat_row(const std::string& label, double value) {
   return "<tr>" + cell(label, true) + cell(shown(value)) + "</tr>\n";
+}
+
+std::string count_row(const std::string& label, int count) {
+  return "<tr>" + cell(label, true) + cell(std::to_string(count)) + "</tr>\n";
+}
+
+// The summary's plain "Q2" and "r2" as people read them on the page.
+std::string with_q_squared(std::string text) {
+  for (std::string::size_type at; (at = text.find("Q2")) != std::string::npos;)
+    text.replace(at, 2, "Q\xC2\xB2");
+  return text;
 }
 
 // An SVG document without its XML declaration, to stand inside the page.
@@ -92,8 +108,12 @@ std::string statistics_section(const ValidationResult& result) {
           stat_row("RMSE", fit.rmse) + stat_row("MAE", fit.mae) + stat_row("CCC", fit.ccc) +
           stat_row("Q\xC2\xB2 leave-one-out", result.q2_loo) +
           stat_row("Q\xC2\xB2 " + std::to_string(result.leave_many_out.folds) + "-fold (mean of " +
-                       std::to_string(result.leave_many_out.repeats_done) + " repeats)",
+                       std::to_string(result.leave_many_out.repeats_done) + " of " +
+                       std::to_string(result.leave_many_out.repeats) + " repeats)",
                    result.leave_many_out.mean_q2);
+  if (const std::string gap = leave_many_out_gap(result); !gap.empty())
+    html += "<tr><td class=\"text note\" colspan=\"2\">" + xml_escape(with_q_squared(gap)) +
+            "</td></tr>\n";
   html += "</table>\n";
   if (result.external) {
     const ExternalStatistics& ext = *result.external;
@@ -122,12 +142,18 @@ std::string statistics_section(const ValidationResult& result) {
   html += "</table>\n";
   if (result.randomisation) {
     const YRandomisation& y = *result.randomisation;
+    const int models = static_cast<int>(y.models.size());
+    const int undefined = undefined_q2_count(y);
+    const std::string defined = " (" + std::to_string(models - undefined) + " runs)";
     html += "<table>\n<tr><th class=\"text\" colspan=\"2\">Y-randomisation, " +
-            std::to_string(y.models.size()) + " of " + std::to_string(y.runs) + " runs</th></tr>\n";
-    html += stat_row("mean randomised r\xC2\xB2", y.mean_r2) +
+            std::to_string(y.runs) + " runs</th></tr>\n";
+    html += count_row("runs that ended with a model", models) +
+            count_row("of them with an undefined Q\xC2\xB2", undefined);
+    html += stat_row("mean randomised r\xC2\xB2 (" + std::to_string(models) + " runs)", y.mean_r2) +
             stat_row("max randomised r\xC2\xB2", y.max_r2) +
-            stat_row("mean randomised Q\xC2\xB2", y.mean_q2) +
-            stat_row("max randomised Q\xC2\xB2", y.max_q2) + stat_row("cR\xC2\xB2p", y.c_r2p);
+            stat_row("mean randomised Q\xC2\xB2" + defined, y.mean_q2) +
+            stat_row("max randomised Q\xC2\xB2" + defined, y.max_q2) +
+            stat_row("cR\xC2\xB2p", y.c_r2p);
     html += "</table>\n";
   }
   return html + "</div>\n";
@@ -160,7 +186,8 @@ std::string plots_section(const PagePlots& plots) {
     html +=
         "<figure>" + inline_svg(plots.y_randomisation) +
         "<figcaption>r\xC2\xB2 against Q\xC2\xB2 of the models found on randomised activities (squares) and of "
-        "the model (diamond).</figcaption></figure>\n";
+        "the model (diamond, or a dashed line at its r\xC2\xB2 when its Q\xC2\xB2 is undefined); runs with an "
+        "undefined Q\xC2\xB2 have no place on it and are counted in the legend.</figcaption></figure>\n";
   return html + "</div>\n";
 }
 
@@ -193,7 +220,13 @@ std::string compound_section(const ValidationResult& result,
       "<th class=\"text\">set</th><th>observed</th>"
       "<th>predicted</th><th>residual</th><th>standardised residual</th><th>leverage</th><th class=\"text\">flags</th>"
       "</tr>\n";
-  for (std::size_t i = 0; i < result.compounds.size(); ++i) {
+  // Flagged compounds first, each part in the order of the sets.
+  std::vector<std::size_t> order(result.compounds.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_partition(order.begin(), order.end(), [&result](std::size_t i) {
+    return !compound_flags(result.compounds[i]).empty();
+  });
+  for (std::size_t i : order) {
     const CompoundResult& compound = result.compounds[i];
     const std::string flags = compound_flags(compound);
     html += flags.empty() ? "<tr>" : "<tr class=\"flagged\">";
@@ -206,6 +239,27 @@ std::string compound_section(const ValidationResult& result,
             cell(shown(compound.domain.leverage, 4)) + cell(flags, true) + "</tr>\n";
   }
   return html + "</table>\n";
+}
+
+// What the reader must know before the figures: compounds without ids, test compounds that
+// repeat training compounds.
+std::string warnings(const ValidationResult& result) {
+  std::string html;
+  if (result.numbered_ids)
+    html +=
+        "<p class=\"warning\">No compound ids were given or found beside the training set: "
+        "the compounds are called training-1, training-2, \xE2\x80\xA6" +
+        std::string(result.external ? ", test-1, test-2, \xE2\x80\xA6" : "") + "</p>\n";
+  if (!result.repeated.empty()) {
+    html += "<p class=\"warning\">" + std::to_string(result.repeated.size()) + " test compound" +
+            (result.repeated.size() == 1 ? " repeats a" : "s repeat") +
+            " training compound (every shared descriptor and the activity):";
+    for (std::size_t i = 0; i < result.repeated.size(); ++i)
+      html += std::string(i == 0 ? " " : ", ") + xml_escape(result.repeated[i].test_id) + " = " +
+              xml_escape(result.repeated[i].training_id);
+    html += "</p>\n";
+  }
+  return html;
 }
 
 }  // namespace
@@ -227,7 +281,12 @@ std::string html_report(const ValidationResult& result, const ValidationContext&
           xml_escape(context.report_path) + "<br>training set " + xml_escape(context.train_path);
   if (!context.test_path.empty()) html += "<br>test set " + xml_escape(context.test_path);
   if (!context.ids_path.empty()) html += "<br>compound ids " + xml_escape(context.ids_path);
-  html += "</p>\n";
+  html += "<br>split " +
+          xml_escape(context.split.empty()
+                         ? std::string("not recorded (no compound list of velkit import)")
+                         : context.split);
+  html += "<br>made " + xml_escape(context.generated) + " by velkit " + xml_escape(context.version);
+  html += "</p>\n" + warnings(result);
   html += model_section(result, context) + statistics_section(result) + plots_section(plots) +
           compound_section(result, plots.smiles);
   if (!plots.smiles.empty()) html += gallery_section(result, plots.smiles);

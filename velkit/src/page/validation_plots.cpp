@@ -156,9 +156,28 @@ std::string y_randomisation_svg(const ValidationResult& result) {
   randomised.colour = "#7f7f7f";
   randomised.filled = false;
   randomised.size = 3.5;
+  // A run whose Q2 is undefined has no place on the plot; the legend counts it.
+  int undefined = 0;
   for (const RandomisedModel& model : result.randomisation->models) {
+    if (std::isnan(model.q2)) {
+      ++undefined;
+      continue;
+    }
     randomised.x.push_back(model.r2);
     randomised.y.push_back(model.q2);
+  }
+  if (undefined > 0)
+    randomised.label += " (" + std::to_string(randomised.x.size()) + " shown, " +
+                        std::to_string(undefined) + " with Q\xC2\xB2 undefined)";
+  plot.series.push_back(randomised);
+  if (std::isnan(result.q2_loo)) {
+    // The model's Q2 is undefined: its r2 as a line, and the plot says why there is no diamond.
+    ReferenceLine model;
+    model.kind = ReferenceLine::Kind::vertical;
+    model.value = result.training.r2;
+    model.label = "the model: r\xC2\xB2 " + figure(result.training.r2, 3) + ", Q\xC2\xB2 undefined";
+    plot.lines.push_back(model);
+    return render_scatter(plot);
   }
   Series real;
   real.label = "the model";
@@ -167,7 +186,6 @@ std::string y_randomisation_svg(const ValidationResult& result) {
   real.size = 6.5;
   real.x.push_back(result.training.r2);
   real.y.push_back(result.q2_loo);
-  plot.series.push_back(randomised);
   plot.series.push_back(real);
   plot.labels.push_back({1, 0, "the model"});
   return render_scatter(plot);

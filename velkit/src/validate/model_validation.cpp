@@ -169,7 +169,11 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
       train.y, fitted,
       domain_points(*training_leverage, residuals, result.training.s, result.warning_leverage));
 
+  result.numbered_ids = ids == nullptr;
   if (test != nullptr) {
+    result.repeated = repeated_compounds(
+        train, *test, ids_or_numbers(ids ? &ids->training : nullptr, m, "training-", "training"),
+        ids_or_numbers(ids ? &ids->test : nullptr, result.test_count, "test-", "test"));
     const std::vector<double> rows = test_design(*test, result.terms);
     const std::vector<double> predicted = predictions(rows, p, fit->coefficients);
     result.external = external_statistics(test->y, predicted, train.y);

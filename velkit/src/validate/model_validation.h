@@ -15,6 +15,7 @@
 #include "validate/applicability_domain.h"
 #include "validate/cross_validation.h"
 #include "validate/report_reader.h"
+#include "validate/split_consistency.h"
 #include "validate/validation_statistics.h"
 #include "validate/velkor_engine_adapter.h"
 #include "validate/y_randomisation.h"
@@ -74,6 +75,8 @@ struct ValidationResult {
   int test_outside = 0;
   int test_outliers = 0;
   std::optional<YRandomisation> randomisation;
+  bool numbered_ids = false;               // no ids were given: training-1, ..., test-1, ...
+  std::vector<RepeatedCompound> repeated;  // test compounds that repeat a training compound
 };
 
 // ids may be null (compounds are then called training-1 ..., test-1 ...); test may be null.

@@ -34,9 +34,8 @@ void print_training(std::FILE* out, const ValidationResult& result,
   std::fprintf(out, "  %-28s %s (min %s, max %s; seed %llu)\n", label, figure(lmo.mean_q2).c_str(),
                figure(lmo.min_q2).c_str(), figure(lmo.max_q2).c_str(),
                static_cast<unsigned long long>(context.seed));
-  if (lmo.repeats_done < lmo.repeats)
-    std::fprintf(out, "  (%d of the %d repeats had a singular refit and are left out)\n",
-                 lmo.repeats - lmo.repeats_done, lmo.repeats);
+  const std::string gap = leave_many_out_gap(result);
+  if (!gap.empty()) std::fprintf(out, "  (%s)\n", gap.c_str());
 }
 
 }  // namespace
@@ -65,11 +64,17 @@ void print_randomisation(std::FILE* out, const YRandomisation& y,
   std::fprintf(out, "\nY-randomisation (%d runs, seed %llu", y.runs,
                static_cast<unsigned long long>(context.seed));
   if (!y.failures.empty()) std::fprintf(out, "; %zu gave no model", y.failures.size());
+  const int undefined = undefined_q2_count(y);
+  if (undefined > 0) std::fprintf(out, "; %d with an undefined Q2", undefined);
   std::fprintf(out, ")\n");
   std::fprintf(out, "  %-28s mean %s, max %s\n", "randomised r2", figure(y.mean_r2).c_str(),
                figure(y.max_r2).c_str());
-  std::fprintf(out, "  %-28s mean %s, max %s\n", "randomised Q2", figure(y.mean_q2).c_str(),
-               figure(y.max_q2).c_str());
+  const std::string defined_only =
+      undefined > 0 ? " (of the " + std::to_string(static_cast<int>(y.models.size()) - undefined) +
+                          " runs with a defined Q2)"
+                    : "";
+  std::fprintf(out, "  %-28s mean %s, max %s%s\n", "randomised Q2", figure(y.mean_q2).c_str(),
+               figure(y.max_q2).c_str(), defined_only.c_str());
   print_row(out, "cR2p", y.c_r2p);
   if (!y.failures.empty()) std::fprintf(out, "  first failure: %s\n", y.failures.front().c_str());
 }
@@ -96,6 +101,31 @@ std::string figure(double value, int decimals, bool significant) {
   else
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
+}
+
+int undefined_q2_count(const YRandomisation& y) {
+  int count = 0;
+  for (const RandomisedModel& model : y.models) count += std::isnan(model.q2) ? 1 : 0;
+  return count;
+}
+
+std::string leave_many_out_gap(const ValidationResult& result) {
+  const LeaveManyOut& lmo = result.leave_many_out;
+  if (lmo.repeats_done >= lmo.repeats) return "";
+  const int m = result.training_count, p = result.k + 1;
+  // The first fold is the largest: ceil(m / F) compounds.
+  const int kept = m - (m + lmo.folds - 1) / lmo.folds;
+  std::string why;
+  if (kept <= p)
+    why = "a fold leaves " + std::to_string(kept) + " compounds to refit " + std::to_string(p) +
+          " coefficients on";
+  else
+    why =
+        "a fold's refit was singular: without that fold's compounds a descriptor of the model "
+        "is constant, or the descriptors are dependent";
+  if (lmo.repeats_done == 0) return "no repeat gave a Q2: in every one " + why;
+  return std::to_string(lmo.repeats - lmo.repeats_done) + " of the " + std::to_string(lmo.repeats) +
+         " repeats are left out: in each " + why;
 }
 
 std::string activity_label(const ValidationContext& context) {
@@ -126,6 +156,18 @@ void print_summary(std::FILE* out, const ValidationResult& result,
       "Model %d of %d in %s: %s, %d descriptors; the refit on %s gives the report's coefficients.\n",
       result.model_number, result.model_count, context.report_path.c_str(),
       strategy_name(result.strategy), result.k, context.train_path.c_str());
+  if (result.numbered_ids)
+    std::fprintf(out,
+                 "\nNo compound ids (no --ids, no %s beside the training set): the compounds are "
+                 "called training-1, training-2, ...%s\n",
+                 compound_ids_path_for(context.train_path).c_str(),
+                 result.external ? ", test-1, test-2, ..." : "");
+  if (!result.repeated.empty()) std::fprintf(out, "\n");
+  for (const RepeatedCompound& repeated : result.repeated)
+    std::fprintf(out,
+                 "Warning: test compound %s repeats training compound %s (every shared "
+                 "descriptor and the activity)\n",
+                 repeated.test_id.c_str(), repeated.training_id.c_str());
   std::fprintf(out, "\n  %s\n", model_equation(result, context).c_str());
   print_training(out, result, context);
   if (result.external) print_test(out, result);
@@ -150,6 +192,9 @@ nlohmann::json summary_json(const ValidationResult& result, const ValidationCont
   const LeaveManyOut& lmo = result.leave_many_out;
   nlohmann::json summary = {
       {"report", context.report_path},
+      {"split", path_or_null(context.split)},
+      {"generated", context.generated},
+      {"velkit_version", context.version},
       {"training_set", context.train_path},
       {"test_set", path_or_null(context.test_path)},
       {"compound_ids", path_or_null(context.ids_path)},
@@ -179,6 +224,9 @@ nlohmann::json summary_json(const ValidationResult& result, const ValidationCont
           {"repeats", lmo.repeats},
           {"repeats_done", lmo.repeats_done},
           {"seed", context.seed},
+          {"left_out", leave_many_out_gap(result).empty()
+                           ? nlohmann::json()
+                           : nlohmann::json(leave_many_out_gap(result))},
           {"mean", lmo.mean_q2},
           {"min", lmo.min_q2},
           {"max", lmo.max_q2}}}}},
@@ -191,6 +239,11 @@ nlohmann::json summary_json(const ValidationResult& result, const ValidationCont
         {"test", result.external ? nlohmann::json{{"outside_domain", result.test_outside},
                                                   {"response_outliers", result.test_outliers}}
                                  : nlohmann::json()}}}};
+  nlohmann::json repeated = nlohmann::json::array();
+  for (const RepeatedCompound& r : result.repeated)
+    repeated.push_back({{"test", r.test_id}, {"training", r.training_id}});
+  summary["repeated_compounds"] = repeated;
+  summary["numbered_ids"] = result.numbered_ids;
   summary["test"] = nullptr;
   if (result.external) {
     const ExternalStatistics& ext = *result.external;
@@ -216,10 +269,16 @@ nlohmann::json summary_json(const ValidationResult& result, const ValidationCont
     for (const RandomisedModel& model : y.models) {
       runs.push_back({{"r2", model.r2}, {"q2_loo", model.q2}, {"descriptors", model.names}});
     }
-    summary["y_randomisation"] = {
-        {"runs", y.runs},         {"seed", context.seed}, {"models", runs},
-        {"failures", y.failures}, {"mean_r2", y.mean_r2}, {"max_r2", y.max_r2},
-        {"mean_q2", y.mean_q2},   {"max_q2", y.max_q2},   {"c_r2p", y.c_r2p}};
+    summary["y_randomisation"] = {{"undefined_q2", undefined_q2_count(y)},
+                                  {"runs", y.runs},
+                                  {"seed", context.seed},
+                                  {"models", runs},
+                                  {"failures", y.failures},
+                                  {"mean_r2", y.mean_r2},
+                                  {"max_r2", y.max_r2},
+                                  {"mean_q2", y.mean_q2},
+                                  {"max_q2", y.max_q2},
+                                  {"c_r2p", y.c_r2p}};
   }
   return summary;
 }

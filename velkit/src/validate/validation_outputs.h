@@ -22,6 +22,9 @@ struct ValidationContext {
   int folds = 5;
   int repeats = 20;
   std::uint64_t seed = 1;
+  std::string split;      // how the import split the sets, from the compound list; empty: unknown
+  std::string generated;  // when the files were made, "2026-12-21 17:58 UTC"
+  std::string version;    // of velkit
 };
 
 // A figure for people: fixed decimals, or with `decimals` significant digits in the shortest
@@ -36,6 +39,12 @@ std::string model_equation(const ValidationResult& result, const ValidationConte
 
 // The compound's flags: "outside_domain", "response_outlier", both comma-separated, or "".
 std::string compound_flags(const CompoundResult& compound);
+
+// Randomised runs that ended with a model whose leave-one-out Q2 is undefined.
+int undefined_q2_count(const YRandomisation& y);
+
+// Why leave-many-out repeats were left out, for people; empty when none was.
+std::string leave_many_out_gap(const ValidationResult& result);
 
 // The rows of an external test set's statistics: RMSEP, MAE, Q2 F1 ... delta r2m.
 void print_external_statistics(std::FILE* out, const ExternalStatistics& statistics);

@@ -31,6 +31,15 @@ std::string names_line(const std::string& dataset) {
   return dataset.substr(start, dataset.find('\n', start) - start);
 }
 
+// A compound list without its comment lines (the fingerprints validate checks it by).
+std::string list_rows(const std::string& list) {
+  std::istringstream lines(list);
+  std::string rows;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("#", 0) != 0) rows += line + "\n";
+  return rows;
+}
+
 std::string training_list(const std::vector<std::string>& ids) {
   std::string list = "id\tset\trow\n";
   for (std::size_t r = 0; r < ids.size(); ++r)
@@ -111,7 +120,8 @@ TEST(Import, CalculatorTablesKeepAndDropWhatTheyShould) {
     const velkit_test::ProgramResult run = import(c.arguments + " -o " + shell_quoted(out));
     EXPECT_EQ(run.status, 0) << c.what << "\n" << run.output;
     EXPECT_EQ(names_line(read_whole_file(out)), c.names) << c.what;
-    EXPECT_EQ(read_whole_file(folder + "/out.compounds.tsv"), training_list(c.kept_ids)) << c.what;
+    EXPECT_EQ(list_rows(read_whole_file(folder + "/out.compounds.tsv")), training_list(c.kept_ids))
+        << c.what;
     EXPECT_FALSE(file_exists(folder + "/out.test.txt")) << c.what;
   }
 }
@@ -235,7 +245,7 @@ TEST(Import, SplitsWriteTheTestSetAndMarkTheCompoundList) {
              "/s.txt --strategy f --size 1");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("split (activity): 3 training, 1 test\n"), std::string::npos);
-  EXPECT_EQ(read_whole_file(folder + "/s.compounds.tsv"),
+  EXPECT_EQ(list_rows(read_whole_file(folder + "/s.compounds.tsv")),
             "id\tset\trow\n4-chloro-3-methylphenol\ttraining\t1\n"
             "2,6-di-tert-butyl \"hindered\" phenol\ttraining\t2\n"
             "N;N-dimethyl-4-aminophenol\ttraining\t3\n2,4-dinitrophenol\ttest\t1\n");
