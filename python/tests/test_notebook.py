@@ -86,3 +86,23 @@ def test_ctrl_c_interrupts_a_long_search_within_a_second(strategy, m, n, k):
         if child.poll() is None:
             child.kill()
             child.wait()
+
+
+def test_velkor_imports_without_scikit_learn_and_pandas():
+    script = textwrap.dedent("""
+        import sys
+        sys.modules["sklearn"] = None   # as if neither were installed
+        sys.modules["pandas"] = None
+        import velkor
+        result = velkor.search([[1.0, 2.0], [2.0, 1.0], [3.0, 5.0], [4.0, 3.0]],
+                               [1.0, 2.1, 2.9, 4.2], k=1)
+        assert result.best.names == ["D1"], result.best.names
+        assert "sklearn" not in [m for m in sys.modules if sys.modules[m] is not None]
+        try:
+            import velkor.sklearn
+        except ImportError:
+            print("ok")
+        """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          env=dict(os.environ))
+    assert done.stdout == "ok\n", done.stderr

@@ -79,6 +79,8 @@ def test_removal_and_failed_fits_on_a_rank_deficient_set(tmp_path, velkor_bin):
         X, y, _ = velkor.read_data_set(path)
         result = velkor.search(X, y, strategy=strategy, k=3, remove=bool(remove), min_r=0.9)
         assert result.report == expected
+        if remove:
+            assert velkor.search(X, y, strategy=strategy, k=3, remove=0.9).report == expected
         # Columns are those of the table given, whatever the removal took out.
         for model in result.models:
             assert list(X.columns[model.columns]) == model.names

@@ -67,6 +67,8 @@ def search(X, y, strategy="forward", k=None, max_r=0.8, remove=False, min_r=0.8,
     if k is None:
         raise ValueError("Give the number of descriptors of the model: k=...")
     x, names, origin = _table(X, columns)
+    if remove is not None and not isinstance(remove, (bool, _np.bool_)):
+        remove, min_r = True, remove  # remove=0.9: remove above that inter-correlation
     return _core._search(x, _activities(y), names, str(strategy), int(k), float(max_r),
                          bool(remove), float(min_r), int(start), bool(centre), bool(minmax),
                          None if seed is None else int(seed),

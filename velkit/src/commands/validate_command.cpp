@@ -96,6 +96,55 @@ StrategyRun strategy_run(const VelkorReport& report, const std::optional<velkor:
   return run;
 }
 
+// Which settings the reruns take and where each comes from, for people and for summary.json.
+void describe_reruns(const StrategyRun& run, const std::optional<velkor::ModelsFile>& models,
+                     bool echoed, const ValidateOptions& options, ValidationContext& context) {
+  const char letter = run.parameters.algorithm;
+  std::string text = std::string(strategy_name(letter)) + ", " +
+                     std::to_string(run.parameters.use) + " descriptors";
+  nlohmann::json json = {{"strategy", std::string(1, letter)},
+                         {"size", run.parameters.use},
+                         {"max", run.parameters.max},
+                         {"remove", run.parameters.remove},
+                         {"min", run.parameters.min},
+                         {"start", run.parameters.start_no},
+                         {"parameters_from", models   ? "the run's models file"
+                                             : echoed ? "the report's echo"
+                                                      : "the options"}};
+  if (letter == 'g') {
+    const bool genes_given = options.genes_kept >= 0;
+    const bool genes_recorded = models && models->answers.genes_kept;
+    const int genes = run.genes_kept < 0 ? run.parameters.use : run.genes_kept;
+    const std::string genes_from = genes_given      ? "--genes"
+                                   : genes_recorded ? "the run's models file"
+                                                    : "the default, the model size: the run's "
+                                                      "answer is not recorded";
+    const bool period_given = options.mutation_period != 1000000.0;
+    const bool period_recorded = models && models->answers.mutation_period;
+    const std::string period_from = period_given      ? "--period"
+                                    : period_recorded ? "the run's models file"
+                                                      : "the default: the run's answer is not "
+                                                        "recorded";
+    char period[64];
+    std::snprintf(period, sizeof period, "%.17g", run.mutation_period);
+    text += "; genes kept " + std::to_string(genes) + " (" + genes_from + "), mutation period " +
+            period + " (" + period_from + ")";
+    json["genes_kept"] = genes;
+    json["genes_kept_from"] = genes_from;
+    json["mutation_period"] = run.mutation_period;
+    json["mutation_period_from"] = period_from;
+  }
+  if (letter == 'n' || letter == 'g') {
+    // The run's own seed would repeat its draws; each rerun draws anew, from --seed.
+    text += "; each rerun's draws seeded from --seed " + std::to_string(options.seed);
+    json["draws_seeded_from"] = options.seed;
+    if (models && models->answers.seed) json["run_seed"] = *models->answers.seed;
+  }
+  if (letter == 'c') text += "; the model's own descriptors in every rerun";
+  context.rerun_settings = text;
+  context.rerun_json = json;
+}
+
 std::string default_out_dir(const std::string& report_path) {
   const std::filesystem::path path(report_path);
   return (path.parent_path() / (path.stem().string() + ".validation")).string();
@@ -200,10 +249,12 @@ int run_validate(const ValidateOptions& options) {
       read_run_models(options.report, report, train, models_note);
   if (!models_note.empty()) std::printf("note: %s\n", models_note.c_str());
   settings.run = strategy_run(report, train_block, models, options, k);
+  ValidationContext context;
+  if (options.y_runs > 0)
+    describe_reruns(settings.run, models, report.parameters.has_value(), options, context);
   const ValidationResult result = validate_model(
       report, train, test ? &*test : nullptr, ids ? &*ids : nullptr, settings, terminal_progress());
 
-  ValidationContext context;
   context.report_path = options.report;
   context.train_path = options.train;
   context.test_path = options.test;
@@ -330,10 +381,12 @@ void add_validate_command(CLI::App& app, int& exit_status) {
                       "Y-randomisation: correlation above which descriptors are removed");
   command->add_option("--start", options->start,
                       "Y-randomisation: first descriptor of the heavy algorithm");
-  command->add_option("--genes-kept", options->genes_kept,
-                      "Y-randomisation, genetic algorithm: genes kept (default: the model size)");
-  command->add_option("--mutation-period", options->mutation_period,
-                      "Y-randomisation, genetic algorithm: mutation period (default 1000000)");
+  command->add_option("--genes,--genes-kept", options->genes_kept,
+                      "Y-randomisation, genetic algorithm: genes kept (default: the run's, from "
+                      "its models file, else the model size)");
+  command->add_option("--period,--mutation-period", options->mutation_period,
+                      "Y-randomisation, genetic algorithm: mutation period (default: the run's, "
+                      "from its models file, else 1000000)");
   command->callback([options, &exit_status] {
     try {
       exit_status = run_validate(*options);

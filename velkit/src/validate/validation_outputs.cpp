@@ -67,6 +67,8 @@ void print_randomisation(std::FILE* out, const YRandomisation& y,
   const int undefined = undefined_q2_count(y);
   if (undefined > 0) std::fprintf(out, "; %d with an undefined Q2", undefined);
   std::fprintf(out, ")\n");
+  if (!context.rerun_settings.empty())
+    std::fprintf(out, "  reruns: %s\n", context.rerun_settings.c_str());
   std::fprintf(out, "  %-28s mean %s, max %s\n", "randomised r2", figure(y.mean_r2).c_str(),
                figure(y.max_r2).c_str());
   const std::string defined_only =
@@ -269,7 +271,8 @@ nlohmann::json summary_json(const ValidationResult& result, const ValidationCont
     for (const RandomisedModel& model : y.models) {
       runs.push_back({{"r2", model.r2}, {"q2_loo", model.q2}, {"descriptors", model.names}});
     }
-    summary["y_randomisation"] = {{"undefined_q2", undefined_q2_count(y)},
+    summary["y_randomisation"] = {{"settings", context.rerun_json},
+                                  {"undefined_q2", undefined_q2_count(y)},
                                   {"runs", y.runs},
                                   {"seed", context.seed},
                                   {"models", runs},

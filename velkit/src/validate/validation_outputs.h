@@ -25,6 +25,8 @@ struct ValidationContext {
   std::string split;      // how the import split the sets, from the compound list; empty: unknown
   std::string generated;  // when the files were made, "2026-12-21 17:58 UTC"
   std::string version;    // of velkit
+  std::string rerun_settings;  // the settings the Y-randomisation reruns used, for people
+  nlohmann::json rerun_json;   // the same for summary.json
 };
 
 // A figure for people: fixed decimals, or with `decimals` significant digits in the shortest
