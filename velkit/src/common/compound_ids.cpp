@@ -77,6 +77,7 @@ CompoundIds read_compound_ids(const std::string& path) {
   int line_no = 0;
   CompoundIds ids;
   bool with_smiles = false;
+  bool with_logs = false;  // velkit descriptors' list of Gaussian logs: the log is not kept
   std::vector<std::string> smiles_training, smiles_test;
   while (std::getline(in, line)) {
     ++line_no;
@@ -85,7 +86,8 @@ CompoundIds read_compound_ids(const std::string& path) {
     if (line_no == 1) {
       if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
       with_smiles = line == "id\tset\trow\tsmiles";
-      if (line != "id\tset\trow" && !with_smiles)
+      with_logs = line == "id\tset\trow\tlog";
+      if (line != "id\tset\trow" && !with_smiles && !with_logs)
         throw CompoundIdError(where + ": the header must read id<TAB>set<TAB>row");
       continue;
     }
@@ -95,9 +97,12 @@ CompoundIds read_compound_ids(const std::string& path) {
       continue;
     }
     const std::vector<std::string> fields = split_tabs(line);
-    if (fields.size() != (with_smiles ? 4u : 3u) || fields[0].empty())
+    if (fields.size() != (with_smiles || with_logs ? 4u : 3u) || fields[0].empty())
       throw CompoundIdError(where + ": expected an id, a set and a row" +
-                            (with_smiles ? ", a SMILES" : "") + ", separated by tabs");
+                            (with_smiles ? ", a SMILES"
+                             : with_logs ? ", a log"
+                                         : "") +
+                            ", separated by tabs");
     errno = 0;
     char* end = nullptr;
     const long row = std::strtol(fields[2].c_str(), &end, 10);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "common/compound_ids.h"
 #include "common/output_file.h"
 
 namespace velkit {
@@ -68,10 +69,13 @@ bool write_compound_list(const std::string& path, const JoinedSet& joined, std::
   return write_file(
       path,
       [&](std::FILE* file) {
-        std::fputs("id\tlog\n", file);
+        std::fputs("id\tset\trow\tlog\n", file);
+        std::size_t row_number = 0;
         for (const DescriptorRow* row : joined.rows) {
-          std::fprintf(file, "%s\t%s\n", row->id.c_str(), row->log.c_str());
+          std::fprintf(file, "%s\ttraining\t%zu\t%s\n", row->id.c_str(), ++row_number,
+                       row->log.c_str());
         }
+        std::fputs(fingerprint_line("training", joined.activities).c_str(), file);
       },
       error);
 }

@@ -21,8 +21,9 @@ bool write_velkor_data_set(const std::string& path, const std::vector<std::strin
                            const JoinedSet& joined, const std::optional<velkor::Parameters>& block,
                            std::string* error);
 
-// OUT.compounds.tsv beside OUT.txt (compound_ids_path_for): the compound ids in row order with
-// their logs.
+// OUT.compounds.tsv beside OUT.txt (compound_ids_path_for), in the layout velkit validate reads
+// (compound_ids.h): "id<TAB>set<TAB>row<TAB>log", every compound "training" in row order with its
+// log, and the training set's fingerprint line.
 bool write_compound_list(const std::string& path, const JoinedSet& joined, std::string* error);
 
 }  // namespace velkit

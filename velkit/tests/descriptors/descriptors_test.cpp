@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -333,9 +335,22 @@ TEST(Descriptors, SeriesJoinedWithActivitiesRunsInVelkor) {
   ASSERT_EQ(set.names.size(), 11u);
   ASSERT_EQ(set.x.size(), 3u);
   EXPECT_EQ(set.y, (std::vector<double>{15.7, 6.1, 7.5}));
+  // The compound list in the layout velkit validate reads, with each compound's log and the
+  // training set's fingerprint (FNV-1a of 15.7, 6.1, 7.5, worked out here).
+  std::uint64_t fingerprint = 0xcbf29ce484222325ULL;
+  for (double activity : {15.7, 6.1, 7.5}) {
+    unsigned char bytes[sizeof activity];
+    std::memcpy(bytes, &activity, sizeof activity);
+    for (unsigned char byte : bytes) fingerprint = (fingerprint ^ byte) * 0x100000001b3ULL;
+  }
+  char fingerprint_text[80];
+  std::snprintf(fingerprint_text, sizeof fingerprint_text,
+                "# training 3 compounds, activities fingerprint %016llx\n",
+                static_cast<unsigned long long>(fingerprint));
   EXPECT_EQ(read_whole_file(out.substr(0, out.size() - 4) + ".compounds.tsv"),
-            "id\tlog\nH2O\t" + kSeriesLogs[0] + "\nHOF\t" + kSeriesLogs[1] + "\nHOCl\t" +
-                kSeriesLogs[2] + "\n");
+            "id\tset\trow\tlog\nH2O\ttraining\t1\t" + kSeriesLogs[0] + "\nHOF\ttraining\t2\t" +
+                kSeriesLogs[1] + "\nHOCl\ttraining\t3\t" + kSeriesLogs[2] + "\n" +
+                fingerprint_text);
 
   // All four compounds, for a model with some degrees of freedom.
   write_whole_file(activities, read_whole_file(kSeries + "/activities.csv"));
@@ -368,6 +383,16 @@ TEST(Descriptors, SeriesJoinedWithActivitiesRunsInVelkor) {
   std::snprintf(expected_r, sizeof expected_r, "%f", best_r);
   EXPECT_EQ(text.substr(last_block + 12, std::string(expected_r).size()), expected_r);
   EXPECT_NE(text.find("\n" + all.names[best], last_block), std::string::npos) << all.names[best];
+
+  // velkit validate reads the compound list found beside the data set: the compounds by name.
+  const std::string folder = temp_path("series.validation");
+  const ProgramRun validate =
+      run(VELKIT_BIN, {"validate", report, "--train", out, "--out", folder});
+  ASSERT_EQ(validate.status, 0) << validate.out << validate.err;
+  const std::string compounds = read_whole_file(folder + "/compounds.tsv");
+  for (const char* id :
+       {"\nH2O\ttraining\t", "\nHOF\ttraining\t", "\nHOCl\ttraining\t", "\nHOBr\ttraining\t"})
+    EXPECT_NE(compounds.find(id), std::string::npos) << id << compounds;
 }
 
 TEST(Descriptors, LogsThatGiveNoRowAndWhy) {
