@@ -387,7 +387,7 @@ TEST(Descriptors, SeriesJoinedWithActivitiesRunsInVelkor) {
   // velkit validate reads the compound list found beside the data set: the compounds by name.
   const std::string folder = temp_path("series.validation");
   const ProgramRun validate =
-      run(VELKIT_BIN, {"validate", report, "--train", out, "--out", folder});
+      run(VELKIT_BIN, {"validate", report, "--train", out, "--folds", "4", "--out", folder});
   ASSERT_EQ(validate.status, 0) << validate.out << validate.err;
   const std::string compounds = read_whole_file(folder + "/compounds.tsv");
   for (const char* id :
