@@ -261,7 +261,9 @@ bool read_batch_environment(Mode mode, const std::string& data_file, const std::
     }
     env.progress.feed_fd = static_cast<int>(fd);
   }
-  if (mode == Mode::batch && isatty(STDERR_FILENO)) env.progress.terminal = stderr;
+  // A run that reports to a parent program through the descriptor leaves the terminal to it.
+  if (mode == Mode::batch && env.progress.feed_fd < 0 && isatty(STDERR_FILENO))
+    env.progress.terminal = stderr;
   return true;
 }
 

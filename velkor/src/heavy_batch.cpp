@@ -8,6 +8,7 @@
 #include "combination_rank.h"
 #include "progress.h"
 #include "strategies/heavy.h"
+#include "whole_file.h"
 
 namespace velkor {
 
@@ -169,17 +170,13 @@ bool finish_shard(Run& run, ShardRun& shard, const std::string& report_file) {
                     std::fread(text.data(), 1, text.size(), written.get()) == text.size();
   sidecar.header_fingerprint = fnv1a(text.data(), read ? sidecar.header_bytes : 0, fnv1a_start);
   sidecar.report_fingerprint = fnv1a(text.data(), read ? text.size() : 0, fnv1a_start);
-  // Written under a temporary name and renamed, so a sidecar is either whole or absent.
+  // Written whole under a unique temporary name and renamed, so a sidecar is whole or absent.
   const std::string name = sidecar_name(report_file);
-  const std::string part = name + ".part";
-  std::FILE* out = std::fopen(part.c_str(), "w");
-  bool ok = read && out && write_sidecar(out, sidecar);
-  if (out && std::fclose(out) != 0) ok = false;
-  if (ok && std::rename(part.c_str(), name.c_str()) != 0) ok = false;
-  if (!ok) {
-    std::remove(part.c_str());
-    std::fprintf(run.out, "Can not write the shard file '%s'.\n", name.c_str());
-  }
+  std::string error;
+  const bool ok =
+      read && write_whole_file(
+                  name, [&](std::FILE* out) { return write_sidecar(out, sidecar); }, error);
+  if (!ok) std::fprintf(run.out, "Can not write the shard file '%s'.\n", name.c_str());
   return ok;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "shard.h"
+#include "whole_file.h"
 
 namespace velkor {
 
@@ -290,18 +291,9 @@ bool put_models_file(const std::string& report_file, std::uint64_t data_fingerpr
   f.parameters = params;
   f.answers = result.answers;
   f.models = result.models;
-  const std::string name = models_file_name(report_file);
-  const std::string part = name + ".part";
-  std::FILE* out = std::fopen(part.c_str(), "w");
-  bool ok = out && write_models_file(out, f);
-  if (!out) error = std::strerror(errno);
-  if (out && std::fclose(out) != 0) ok = false;
-  if (ok && std::rename(part.c_str(), name.c_str()) != 0) ok = false;
-  if (!ok) {
-    if (error.empty()) error = "a write failed";
-    std::remove(part.c_str());
-  }
-  return ok;
+  return write_whole_file(
+      models_file_name(report_file), [&](std::FILE* out) { return write_models_file(out, f); },
+      error);
 }
 
 }  // namespace velkor

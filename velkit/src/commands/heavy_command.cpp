@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -135,12 +136,21 @@ class HeavyProgress {
     if (known > 0 && known < shards) {
       total = static_cast<std::uint64_t>(static_cast<double>(total) / known * shards);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    // The time left from the combinations done in the last few seconds: when fewer shards are
+    // left than cores, the rate falls, and the estimate with it.
+    samples_.push_back({now, done});
+    while (samples_.size() > 2 &&
+           std::chrono::duration<double>(now - samples_[1].time).count() >= kRecentSeconds)
+      samples_.pop_front();
+    const double span = std::chrono::duration<double>(now - samples_.front().time).count();
+    const double recent =
+        span >= 1.0 ? static_cast<double>(done - samples_.front().done) / span : rate;
     char left[32] = "?";
-    if (known > 0 && rate > 0 && total >= done) {
-      velkor::format_duration(static_cast<double>(total - done) / rate, left, sizeof left);
+    if (known > 0 && recent > 0 && total >= done) {
+      velkor::format_duration(static_cast<double>(total - done) / recent, left, sizeof left);
     }
     std::fprintf(stderr,
                  "\r\033[Kheavy search: %i of %i shards done, %i running, %" PRIu64 " of %" PRIu64
@@ -159,7 +169,28 @@ class HeavyProgress {
     shown_ = false;
   }
 
+  // On the terminal, in place of the progress line: how many combinations the shards searched.
+  void finish(const std::vector<ShardJob>& jobs) {
+    erase();
+    if (!on_) return;
+    std::uint64_t done = 0;
+    for (const ShardJob& job : jobs) done += job.done;
+    char spent[32];
+    velkor::format_duration(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(), spent,
+        sizeof spent);
+    std::fprintf(stderr, "velkit heavy: %" PRIu64 " combinations searched in %zu shards, %s.\n",
+                 done, jobs.size(), spent);
+    std::fflush(stderr);
+  }
+
  private:
+  static constexpr double kRecentSeconds = 10.0;
+  struct Sample {
+    std::chrono::steady_clock::time_point time;
+    std::uint64_t done;
+  };
+  std::deque<Sample> samples_;
   bool on_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_;
@@ -214,8 +245,11 @@ int run_heavy(HeavyOptions options) {
   HeavyProgress progress(isatty(STDERR_FILENO) != 0);
   const ShardOutcome outcome =
       run_shards(plan, jobs, [&progress](const std::vector<ShardJob>& j) { progress.show(j); });
-  progress.erase();
   int status = 0;
+  if (outcome.ok)
+    progress.finish(jobs);
+  else
+    progress.erase();
   if (!outcome.ok) {
     status =
         command_failure("heavy", outcome.message + ".", outcome.signal ? 128 + outcome.signal : 1);

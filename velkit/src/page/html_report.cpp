@@ -107,7 +107,7 @@ std::string statistics_section(const ValidationResult& result) {
           stat_row("s (standard error)", fit.s) + stat_row("F", fit.f) +
           stat_row("RMSE", fit.rmse) + stat_row("MAE", fit.mae) + stat_row("CCC", fit.ccc) +
           stat_row("Q\xC2\xB2 leave-one-out", result.q2_loo) +
-          stat_row("Q\xC2\xB2 " + std::to_string(result.leave_many_out.folds) + "-fold (mean of " +
+          stat_row("Q\xC2\xB2 " + leave_many_out_label(result.leave_many_out) + " (mean of " +
                        std::to_string(result.leave_many_out.repeats_done) + " of " +
                        std::to_string(result.leave_many_out.repeats) + " repeats)",
                    result.leave_many_out.mean_q2);

@@ -52,10 +52,21 @@ double fold_press(const std::vector<double>& design, const std::vector<double>& 
 
 }  // namespace
 
+std::string leave_many_out_name(const LeaveManyOut& lmo) {
+  if (lmo.folds == lmo.compounds) return "leave-one-out";
+  return std::to_string(lmo.folds) + "-fold";
+}
+
+std::string leave_many_out_label(const LeaveManyOut& lmo) {
+  if (lmo.folds == lmo.compounds) return "leave-one-out, " + std::to_string(lmo.folds) + " folds";
+  return leave_many_out_name(lmo);
+}
+
 LeaveManyOut leave_many_out(const std::vector<double>& design, const std::vector<double>& y, int m,
                             int p, int folds, int repeats, std::uint64_t seed, int jobs) {
   LeaveManyOut result;
   result.folds = folds;
+  result.compounds = m;
   result.repeats = repeats;
   const double mean = mean_of(y);
   double tss = 0.0;

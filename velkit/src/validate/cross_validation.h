@@ -6,18 +6,26 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace velkit {
 
 struct LeaveManyOut {
   int folds = 0;
+  int compounds = 0;     // as many folds as compounds is leave-one-out
   int repeats = 0;       // repeats asked for
   int repeats_done = 0;  // repeats in which every refit succeeded
   double mean_q2 = 0.0;  // NaN when no repeat succeeded
   double min_q2 = 0.0;
   double max_q2 = 0.0;
 };
+
+// What the folds make of the cross-validation: "leave-one-out" when there are as many as
+// compounds (every repeat then leaves each compound out alone), else "5-fold".
+std::string leave_many_out_name(const LeaveManyOut& lmo);
+// The name as the summary and the page show it: "leave-one-out, 21 folds", "5-fold".
+std::string leave_many_out_label(const LeaveManyOut& lmo);
 
 // The repeats run on up to `jobs` threads; the result is the same for every number of jobs.
 LeaveManyOut leave_many_out(const std::vector<double>& design, const std::vector<double>& y, int m,

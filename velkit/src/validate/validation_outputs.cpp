@@ -29,10 +29,10 @@ void print_training(std::FILE* out, const ValidationResult& result,
   print_row(out, "CCC", result.training.ccc);
   print_row(out, "Q2 leave-one-out", result.q2_loo);
   const LeaveManyOut& lmo = result.leave_many_out;
-  char label[64];
-  std::snprintf(label, sizeof label, "Q2 %d-fold, %d repeats", lmo.folds, lmo.repeats);
-  std::fprintf(out, "  %-28s %s (min %s, max %s; seed %llu)\n", label, figure(lmo.mean_q2).c_str(),
-               figure(lmo.min_q2).c_str(), figure(lmo.max_q2).c_str(),
+  const std::string label =
+      "Q2 " + leave_many_out_label(lmo) + ", " + std::to_string(lmo.repeats) + " repeats";
+  std::fprintf(out, "  %-28s %s (min %s, max %s; seed %llu)\n", label.c_str(),
+               figure(lmo.mean_q2).c_str(), figure(lmo.min_q2).c_str(), figure(lmo.max_q2).c_str(),
                static_cast<unsigned long long>(context.seed));
   const std::string gap = leave_many_out_gap(result);
   if (!gap.empty()) std::fprintf(out, "  (%s)\n", gap.c_str());
@@ -222,7 +222,8 @@ nlohmann::json summary_json(const ValidationResult& result, const ValidationCont
         {"ccc", fit.ccc},
         {"q2_loo", result.q2_loo},
         {"q2_lmo",
-         {{"folds", lmo.folds},
+         {{"label", leave_many_out_name(lmo)},
+          {"folds", lmo.folds},
           {"repeats", lmo.repeats},
           {"repeats_done", lmo.repeats_done},
           {"seed", context.seed},

@@ -461,6 +461,19 @@ std::vector<Case> cases() {
       {14, "--folds above the compounds", [](const fs::path& dir) { import_and_fit(dir); },
        "velkit validate t.vkr --train t.txt --folds 21", 1,
        "--folds 21 is more than the 9 training compounds: give at most 9"},
+      {14, "--folds equal to the compounds", [](const fs::path& dir) { import_and_fit(dir); },
+       "velkit validate t.vkr --train t.txt --folds 9 --repeats 2 --y-randomise 2 --out v", 0,
+       "  Q2 leave-one-out, 9 folds, 2 repeats ",
+       [](const fs::path& dir) {
+         const nlohmann::json summary =
+             nlohmann::json::parse(read_whole_file(in(dir, "v/summary.json")));
+         EXPECT_EQ(summary["training"]["q2_lmo"]["label"], "leave-one-out");
+         EXPECT_EQ(summary["training"]["q2_lmo"]["folds"], 9);
+         EXPECT_NE(read_whole_file(in(dir, "v/report.html"))
+                       .find("Q\xC2\xB2 leave-one-out, 9 folds (mean of 2 of 2 repeats)"),
+                   std::string::npos);
+       },
+       "-fold"},
       {14, "heavy on a data set of another algorithm",
        [](const fs::path& dir) { import_and_fit(dir, "f"); }, "velkit heavy -j 2 t.txt h.vkr", 1,
        "velkit heavy: the data set file 't.txt' asks for the algorithm 'f'; velkit heavy runs "
