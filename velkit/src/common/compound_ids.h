@@ -1,8 +1,8 @@
 // The compound ids of a split data set: the OUT.compounds.tsv that velkit import writes beside
 // OUT.txt, with a header line "id<TAB>set<TAB>row" (or "id<TAB>set<TAB>row<TAB>smiles" with the
 // structures, or "id<TAB>set<TAB>row<TAB>log" as velkit descriptors writes it for a series of
-// Gaussian logs, whose log column is not read), then one line per compound (set "training" or "test", row counted from 1 within
-// its set).
+// Gaussian logs, whose log column is not read), then one line per compound (set "training" or
+// "test", row counted from 1 within its set).
 #pragma once
 
 #include <cstddef>
