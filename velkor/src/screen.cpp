@@ -142,8 +142,7 @@ bool CandidateScreen::measure_columns(const double* x, const double* y, long dou
     unusable_[a] = !finite || !(ss > 0) || !within_double_range(raw);
     if (unusable_[a]) continue;
     corr_y_[a] = y_centred > 0 ? static_cast<double>(sy / std::sqrt(ss * y_centred)) : 0.0;
-    mean_z_[a] =
-        static_cast<double>(std::sqrt(static_cast<long double>(m)) * mean / std::sqrt(ss));
+    mean_z_[a] = static_cast<double>(std::sqrt(static_cast<long double>(m)) * mean / std::sqrt(ss));
     raw_over_centred_[a] = static_cast<double>(raw / ss);
   }
   for (int a = 0; a < n; ++a) {
