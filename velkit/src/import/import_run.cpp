@@ -258,8 +258,7 @@ std::string files_problem(const ImportOptions& options) {
   files.add_output(options.output_path);
   files.add_output(test_set_path(options.output_path));
   files.add_output(compound_ids_path_for(options.output_path));
-  if (read_descriptor_source(options.table_path))
-    files.add_output(descriptor_source_path(options.output_path));
+  files.add_output(descriptor_source_path(options.output_path));
   if (!options.json_path.empty()) files.add_output(options.json_path);
   return files.problem();
 }
@@ -460,10 +459,16 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
        compound_list_text(
            ids, smiles, training, test, activities,
            record.split + (record.seed ? ", seed " + std::to_string(*record.seed) : ""))});
-  // How the table's descriptors were computed goes with the data set made of them.
-  if (const std::optional<DescriptorSource> source = read_descriptor_source(options.table_path))
+  // How the table's descriptors were computed goes with the data set made of them, and so do
+  // the table's own names of the descriptors when any had to be renamed.
+  const std::optional<DescriptorSource> source = read_descriptor_source(options.table_path);
+  const bool record_source = source || !record.renamed.empty();
+  std::vector<DescriptorName> names;
+  for (std::size_t j = 0; j < header_names.size(); ++j)
+    names.push_back({record.descriptors[j], header_names[j]});
+  if (record_source)
     outputs.push_back(
-        {descriptor_source_path(options.output_path), descriptor_source_text(*source)});
+        {descriptor_source_path(options.output_path), descriptor_source_text(source, names)});
   if (std::string problem = write_whole_files(outputs); !problem.empty()) return problem;
   for (const OutputText& output : outputs) record.files_written.push_back(output.path);
   // A test set left by an earlier import with a split does not belong to this one.
@@ -473,10 +478,9 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
       return "can not remove the earlier test set '" + test_path + "': " + failed.message();
     record.files_removed.push_back(test_path);
   }
-  // So does an earlier import's record of how its descriptors were computed.
+  // So does an earlier import's record of how its descriptors were computed and named.
   const std::string source_path = descriptor_source_path(options.output_path);
-  if (!read_descriptor_source(options.table_path) &&
-      std::filesystem::is_regular_file(source_path)) {
+  if (!record_source && std::filesystem::is_regular_file(source_path)) {
     std::error_code failed;
     if (!std::filesystem::remove(source_path, failed))
       return "can not remove the earlier '" + source_path + "': " + failed.message();

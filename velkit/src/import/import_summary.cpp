@@ -122,7 +122,8 @@ void print_import_summary(std::ostream& out, const ImportRecord& record,
   for (const std::string& file : record.files_removed)
     out << "removed: " << file
         << (file.size() > 12 && file.compare(file.size() - 12, 12, ".source.json") == 0
-                ? " (how an earlier import's descriptors were computed; this table does not say)\n"
+                ? " (how an earlier import's descriptors were computed or named; this table does "
+                  "not say how, and velkor reads its names as they are)\n"
                 : " (the test set of an earlier import; this one has no split)\n");
 }
 

@@ -57,8 +57,9 @@ class TableSource : public CompoundSource {
     Table header_only;
     header_only.header = reader_.header();
     const std::vector<std::string>& header = reader_.header();
-    // A descriptor is found by the name the table gave it, by velkor's name, or by the name
-    // velkit import makes of a header velkor cannot read ("Mol Weight" becomes "Mol_Weight").
+    // A descriptor is found by the name the source table gave it (when one column has it), by
+    // velkor's name, or by the name velkit import makes of a header velkor cannot read ("Mol
+    // Weight" becomes "Mol_Weight", a second blank header "column_5").
     std::vector<std::size_t> all_columns(header.size());
     for (std::size_t j = 0; j < header.size(); ++j) all_columns[j] = j;
     std::vector<Rename> renamed;
@@ -66,6 +67,9 @@ class TableSource : public CompoundSource {
     std::vector<std::string> missing;
     for (const ModelDescriptor& descriptor : model.descriptors) {
       auto at = std::find(header.begin(), header.end(), descriptor.source_name);
+      if (at != header.end() &&
+          std::find(at + 1, header.end(), descriptor.source_name) != header.end())
+        at = header.end();  // two columns of that name: velkor's names tell them apart
       if (at == header.end()) at = std::find(header.begin(), header.end(), descriptor.name);
       if (at == header.end()) {
         const auto renamed_at =

@@ -57,6 +57,7 @@ ModelProvenance provenance_now(const std::string& report, const std::string& tra
     provenance.rdkit_version = source->rdkit_version;
     provenance.standardising = source->standardising;
   }
+  provenance.source_names = read_source_names(training_set);
   return provenance;
 }
 
@@ -101,7 +102,9 @@ PredictionModel model_from_validation(const ValidationResult& result, const Data
   for (const ModelTerm& term : result.terms) {
     ModelDescriptor descriptor;
     descriptor.name = term.name;
-    descriptor.source_name = term.name;
+    const auto source_name = provenance.source_names.find(term.name);
+    descriptor.source_name =
+        source_name == provenance.source_names.end() ? term.name : source_name->second;
     descriptor.coefficient = term.coefficient;
     const int column = term.train_column;
     columns.push_back(column);

@@ -4,6 +4,7 @@
 // that is missing or of the wrong kind.
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +46,8 @@ struct ModelProvenance {
   std::optional<std::string> calculator;
   std::optional<std::string> rdkit_version;
   std::optional<std::string> standardising;
+  // The source table's name of each descriptor by velkor's name, where import recorded one.
+  std::map<std::string, std::string> source_names;
 };
 
 struct PredictionModel {

@@ -340,4 +340,64 @@ TEST_F(PredictRun, UnusableTablesAndModelFilesAreRefusedAndLeaveNoOutput) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// A calculator table whose headers velkor cannot read as they are: import renames them and
+// records the table's names beside the data set, validate's model file holds both names, and
+// predict finds the columns by the table's names, also where they stand elsewhere.
+TEST_F(PredictRun, ModelFileKeepsTheTablesNamesOfRenamedDescriptorsAndPredictFindsThem) {
+  const std::string long_name(120, 'L');
+  const std::vector<std::vector<double>> rows = {
+      {1, 0.3, 2, 4.1},  {2, 1.1, 1, 5.2},   {3, 0.7, 3, 7.9},   {4, 2.0, 2, 9.8},
+      {5, 1.6, 4, 11.6}, {6, 0.2, 1, 12.2},  {7, 2.4, 5, 15.8},  {8, 0.9, 2, 16.3},
+      {9, 1.8, 3, 19.1}, {10, 0.5, 4, 20.9}, {11, 2.2, 1, 23.0}, {12, 1.3, 5, 24.7}};
+  // Columns: name, y, (blank), "a b", the long name; y = 2 * blank + 0.5 * long, nearly (the
+  // last figure of each row is not used).
+  std::string original = "name,y,,a b," + long_name + "\n";
+  std::string moved = long_name + ",name,a b,y,\n";  // the blank header now in column 5
+  for (const std::vector<double>& r : rows) {
+    const std::string id = "c" + std::to_string(static_cast<int>(r[0]));
+    const std::string blank = std::to_string(r[0]), ab = std::to_string(r[1]),
+                      longv = std::to_string(r[2]),
+                      y = std::to_string(2 * r[0] + 0.5 * r[2] +
+                                         0.01 * (static_cast<int>(r[0]) % 3 - 1));
+    original += id + "," + y + "," + blank + "," + ab + "," + longv + "\n";
+    moved += longv + "," + id + "," + ab + "," + y + "," + blank + "\n";
+  }
+  velkit_test::write_whole_file((dir_ / "t.csv").string(), original);
+  velkit_test::write_whole_file((dir_ / "moved.csv").string(), moved);
+  const ProgramResult imported = velkit("import " + q(dir_ / "t.csv") + " -o " + q(dir_ / "t.txt") +
+                                        " --activity y --strategy f --size 2 --max 0.99");
+  ASSERT_EQ(imported.status, 0) << imported.output;
+  ASSERT_EQ(
+      run(std::string(VELKOR_BIN) + " -f " + q(dir_ / "t.txt") + " " + q(dir_ / "t.vkr")).status,
+      0);
+  const ProgramResult validated =
+      velkit("validate " + q(dir_ / "t.vkr") + " --train " + q(dir_ / "t.txt") +
+             " --repeats 2 --y-randomise 2 --out " + q(dir_ / "v"));
+  ASSERT_EQ(validated.status, 0) << validated.output;
+
+  const json model = json::parse(read_text(dir_ / "v" / "model.json"));
+  std::map<std::string, std::string> names;
+  for (const json& d : model["descriptors"])
+    names[d["name"].get<std::string>()] = d["source_name"].get<std::string>();
+  EXPECT_EQ(names, (std::map<std::string, std::string>{{"column_3", ""},
+                                                       {long_name.substr(0, 99), long_name}}));
+
+  std::vector<std::string> predictions[2];
+  for (int t = 0; t < 2; ++t) {
+    const fs::path table = dir_ / (t == 0 ? "t.csv" : "moved.csv");
+    const fs::path out = dir_ / ("p" + std::to_string(t) + ".tsv");
+    const ProgramResult predicted = velkit("predict " + q(dir_ / "v" / "model.json") + " " +
+                                           q(table) + " --id name -o " + q(out));
+    ASSERT_EQ(predicted.status, 0) << predicted.output;
+    for (const auto& row : read_tsv(out)) predictions[t].push_back(row.at("predicted"));
+  }
+  EXPECT_EQ(predictions[0].size(), rows.size());
+  EXPECT_EQ(predictions[1], predictions[0]);
+  // And they are the training set's fitted values that validate gave.
+  std::vector<std::string> fitted;
+  for (const auto& row : read_tsv(dir_ / "v" / "compounds.tsv"))
+    fitted.push_back(row.at("predicted"));
+  EXPECT_EQ(predictions[0], fitted);
+}
+
 }  // namespace
