@@ -291,6 +291,43 @@ SearchResult run_dialogue_stages(Run& run, DataSet& data) {
   return outcome;
 }
 
+// Opens a batch run's report and reads the parameter block into `params`: 0 to go on, else
+// the run's exit status.
+int start_batch_report(Run& run, Scanner& in, const std::string& data_file,
+                       const std::string& report_file, std::unique_ptr<CheckedFile>& report,
+                       const BatchEnvironment& env, Parameters& params) {
+  report = open_report(data_file, report_file);
+  run.out = report->stream();
+  run.report_file = report_file;
+  if (!read_parameter_block(in, data_file.c_str(), run.out, params)) return kFailure;
+  if (env.shard && params.algorithm != 'h') {
+    std::fprintf(
+        run.out,
+        "VELKOR_SHARD splits only the heavy algorithm ('h'); this run's algorithm is '%c'.\n",
+        params.algorithm);
+    return kUsage;
+  }
+  // A sidecar or models file left by an earlier run must not pass for this run's.
+  if (env.shard) std::remove(sidecar_name(report_file).c_str());
+  std::remove(models_file_name(report_file).c_str());
+  return 0;
+}
+
+// The reported models as exact values beside the finished report: 0, or kFailure with the
+// reason on standard error.
+int write_models_file(Run& run, const std::string& report_file, std::uint64_t data_fingerprint,
+                      const Parameters& params, const SearchResult& outcome) {
+  run.check_report();
+  std::fflush(run.out);
+  std::string why;
+  if (!put_models_file(report_file, data_fingerprint, params, outcome, why)) {
+    std::fprintf(stderr, "velkor: can not write the models file '%s': %s\n",
+                 models_file_name(report_file).c_str(), why.c_str());
+    return kFailure;
+  }
+  return 0;
+}
+
 // `report` receives the batch report file, so that it is closed after the closing lines.
 int run_on_file(Run& run, const std::string& data_file, const std::string& report_file,
                 std::unique_ptr<CheckedFile>& report, BatchEnvironment& env) {
@@ -308,20 +345,9 @@ int run_on_file(Run& run, const std::string& data_file, const std::string& repor
   Scanner in(data_stream.get());
   in.skip_byte_order_mark();
   if (run.batch()) {
-    report = open_report(data_file, report_file);
-    run.out = report->stream();
-    run.report_file = report_file;
-    if (!read_parameter_block(in, data_file.c_str(), run.out, params)) return kFailure;
-    if (env.shard && params.algorithm != 'h') {
-      std::fprintf(
-          run.out,
-          "VELKOR_SHARD splits only the heavy algorithm ('h'); this run's algorithm is '%c'.\n",
-          params.algorithm);
-      return kUsage;
-    }
-    // A sidecar or models file left by an earlier run must not pass for this run's.
-    if (env.shard) std::remove(sidecar_name(report_file).c_str());
-    std::remove(models_file_name(report_file).c_str());
+    if (const int status = start_batch_report(run, in, data_file, report_file, report, env, params);
+        status != 0)
+      return status;
   }
   DataSet data;
   if (!read_data_section(in, data_file.c_str(), run.out, run.batch() ? nullptr : &run.console,
@@ -342,16 +368,8 @@ int run_on_file(Run& run, const std::string& data_file, const std::string& repor
   }
   if (outcome.status != 0) return kFailure;
   // A whole run's models as exact values beside its report (a shard's are merged as text).
-  if (run.batch() && !env.shard) {
-    run.check_report();
-    std::fflush(run.out);
-    std::string why;
-    if (!put_models_file(report_file, data_fingerprint, params, outcome, why)) {
-      std::fprintf(stderr, "velkor: can not write the models file '%s': %s\n",
-                   models_file_name(report_file).c_str(), why.c_str());
-      return kFailure;
-    }
-  }
+  if (run.batch() && !env.shard)
+    return write_models_file(run, report_file, data_fingerprint, params, outcome);
   return 0;
 }
 

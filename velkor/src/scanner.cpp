@@ -186,58 +186,22 @@ std::optional<int> Scanner::read_int() {
 std::optional<double> Scanner::read_double() {
   skip_space();
   std::string text;
-  auto take = [&](int ch) { text.push_back(static_cast<char>(ch)); };
   int c = get();
   if (c == '+' || c == '-') {
-    take(c);
+    text.push_back(static_cast<char>(c));
     c = get();
   }
-  auto take_word = [&](const char* word) {  // case-insensitive, all or nothing
-    std::string got;
-    int ch = c;
-    for (const char* w = word; *w; ++w) {
-      if (ch == EOF || std::tolower(ch) != *w) {
-        unget(ch);
-        for (auto it = got.rbegin(); it != got.rend(); ++it) unget(*it);
-        return false;
-      }
-      got.push_back(static_cast<char>(ch));
-      ch = get();
-    }
-    unget(ch);
-    text += got;
-    return true;
-  };
-  if (c != EOF && (std::tolower(c) == 'i' || std::tolower(c) == 'n')) {
-    bool ok = std::tolower(c) == 'n' ? take_word("nan") : take_word("inf");
-    if (!ok) {
-      refuse(text);
-      return std::nullopt;
-    }
-    if (text.back() == 'f' || text.back() == 'F') {
-      c = get();
-      if (c != EOF && std::tolower(c) == 'i') {
-        // Once "inf" is followed by an i, only the whole "infinity" is a number.
-        if (!take_word("inity")) {
-          refuse(text);
-          return std::nullopt;
-        }
-      } else {
-        unget(c);  // "inf" alone is complete
-      }
-    }
-    return std::strtod(text.c_str(), nullptr);
-  }
+  if (c != EOF && (std::tolower(c) == 'i' || std::tolower(c) == 'n'))
+    return read_named_number(c, text);
   bool hex = false;
-  int digits = 0;
   if (c == '0') {
     int next = get();
     if (next == 'x' || next == 'X') {
       int after = get();
       if (digit_value(after) < 16 || after == '.') {
         hex = true;
-        take('0');
-        take(next);
+        text.push_back('0');
+        text.push_back(static_cast<char>(next));
         c = after;
       } else {  // "0x" without a hex digit is no number
         unget(after);
@@ -248,48 +212,97 @@ std::optional<double> Scanner::read_double() {
       unget(next);
     }
   }
-  const int base = hex ? 16 : 10;
-  while (c != EOF && digit_value(c) < base) {
-    take(c);
-    ++digits;
-    c = get();
-  }
-  if (c == '.') {
-    take(c);
-    c = get();
-    while (c != EOF && digit_value(c) < base) {
-      take(c);
-      ++digits;
-      c = get();
-    }
-  }
-  if (digits == 0) {
+  if (take_digits(c, hex ? 16 : 10, text) == 0) {
     unget(c);
     refuse(text);
     return std::nullopt;
   }
-  if (c != EOF && std::tolower(c) == (hex ? 'p' : 'e')) {
-    std::string exponent(1, static_cast<char>(c));
-    int e = get();
-    if (e == '+' || e == '-') {
-      exponent.push_back(static_cast<char>(e));
-      e = get();
-    }
-    if (e != EOF && std::isdigit(e)) {
-      while (e != EOF && std::isdigit(e)) {
-        exponent.push_back(static_cast<char>(e));
-        e = get();
-      }
-      text += exponent;
-      c = e;
-    } else {  // an exponent mark (and sign) without digits is taken and adds nothing
-      c = e;
-    }
-  }
+  if (c != EOF && std::tolower(c) == (hex ? 'p' : 'e')) c = take_exponent(c, text);
   unget(c);
   double value = 0.0;
   if (!hex && exact_decimal(text, value)) return value;
   return std::strtod(text.c_str(), nullptr);
+}
+
+// "inf", "infinity" or "nan" in any case, starting at c, after the sign in `text`.
+std::optional<double> Scanner::read_named_number(int c, std::string& text) {
+  bool ok = std::tolower(c) == 'n' ? take_word(c, "nan", text) : take_word(c, "inf", text);
+  if (!ok) {
+    refuse(text);
+    return std::nullopt;
+  }
+  if (text.back() == 'f' || text.back() == 'F') {
+    c = get();
+    if (c != EOF && std::tolower(c) == 'i') {
+      // Once "inf" is followed by an i, only the whole "infinity" is a number.
+      if (!take_word(c, "inity", text)) {
+        refuse(text);
+        return std::nullopt;
+      }
+    } else {
+      unget(c);  // "inf" alone is complete
+    }
+  }
+  return std::strtod(text.c_str(), nullptr);
+}
+
+// Takes `word` (lower case) case-insensitively from c on, all or nothing: on a mismatch every
+// character goes back, c included.
+bool Scanner::take_word(int c, const char* word, std::string& text) {
+  std::string got;
+  int ch = c;
+  for (const char* w = word; *w; ++w) {
+    if (ch == EOF || std::tolower(ch) != *w) {
+      unget(ch);
+      for (auto it = got.rbegin(); it != got.rend(); ++it) unget(*it);
+      return false;
+    }
+    got.push_back(static_cast<char>(ch));
+    ch = get();
+  }
+  unget(ch);
+  text += got;
+  return true;
+}
+
+// The digits of the given base with at most one point, from c on; c is left at the first
+// character after them. Returns the count of digits taken.
+int Scanner::take_digits(int& c, int base, std::string& text) {
+  int digits = 0;
+  while (c != EOF && digit_value(c) < base) {
+    text.push_back(static_cast<char>(c));
+    ++digits;
+    c = get();
+  }
+  if (c == '.') {
+    text.push_back(static_cast<char>(c));
+    c = get();
+    while (c != EOF && digit_value(c) < base) {
+      text.push_back(static_cast<char>(c));
+      ++digits;
+      c = get();
+    }
+  }
+  return digits;
+}
+
+// An exponent from its mark `mark` on; returns the character after it. An exponent mark (and
+// sign) without digits is taken and adds nothing.
+int Scanner::take_exponent(int mark, std::string& text) {
+  std::string exponent(1, static_cast<char>(mark));
+  int e = get();
+  if (e == '+' || e == '-') {
+    exponent.push_back(static_cast<char>(e));
+    e = get();
+  }
+  if (e != EOF && std::isdigit(e)) {
+    while (e != EOF && std::isdigit(e)) {
+      exponent.push_back(static_cast<char>(e));
+      e = get();
+    }
+    text += exponent;
+  }
+  return e;
 }
 
 std::optional<std::string> Scanner::read_word() {

@@ -53,6 +53,10 @@ class Scanner {
   int raw();
   void skip_space();
   void refuse(const std::string& looked_at);
+  std::optional<double> read_named_number(int c, std::string& text);
+  bool take_word(int c, const char* word, std::string& text);
+  int take_digits(int& c, int base, std::string& text);
+  int take_exponent(int mark, std::string& text);
 
   std::FILE* stream_;
   std::string back_;  // pushed-back characters, last one on top

@@ -52,113 +52,133 @@ void CandidateScreen::prepare(bool enabled, const double* x, const double* y, in
   const double table = static_cast<double>(n) * n * m;
   if (table > 1e6 && candidates * (k + 1) * (k + 1) < 4.0 * n * n) return;
   try {
-    std::vector<double> columns(cells(n, m));
-    std::vector<long double> centred(cells(n, m));
-    corr_.assign(cells(n, n), 0.0);
-    pair_abs_.assign(cells(n, n), 0.0);
-    corr_y_.assign(cells(n, 1), 0.0);
-    mean_z_.assign(cells(n, 1), 0.0);
-    raw_over_centred_.assign(cells(n, 1), 0.0);
-    unusable_.assign(cells(n, 1), 0);
-    level_col_.assign(cells(k, 1), -1);
-    lower_.assign(cells(k, k), 0.0);
-    scaled_.assign(cells(k, k), 0.0);
-    inv_d_.assign(cells(k, 1), 0.0);
-    w_y_.assign(cells(k, 1), 0.0);
-    w_mean_.assign(cells(k, 1), 0.0);
-    r2_.assign(cells(k, 1), 0.0);
-    trace_.assign(cells(k, 1), 0.0);
-    plain_trace_.assign(cells(k, 1), 0.0);
-    weight_max_.assign(cells(k, 1), 0.0);
-    r_max_.assign(cells(k, 1), 0.0);
-    broken_.assign(cells(k, 1), 1);
-    last_engine_.assign(cells(k, 1), 0);
-    last_engine_ok_ = false;
-    sweep_h_.assign(cells(k - 1, n), 0.0);
-    sweep_l_.assign(cells(k - 1, n), 0.0);
-    sweep_bound_.assign(cells(n, 1), 0.0);
-    sweep_r_max_.assign(cells(n, 1), 0.0);
-    base_d_.assign(cells(n, 1), 0.0);
-    base_wy_.assign(cells(n, 1), 0.0);
-    base_wm_.assign(cells(n, 1), 0.0);
-    base_r_max_.assign(cells(n, 1), 0.0);
-    base_ready_ = false;
-    sweep_ready_ = false;
-    prefix_uses_ = 0;
-    prefix_candidates_ = 0;
-    single_prefixes_ = 0;
-    sweeping_ = false;
-
-    long double y_mean = 0, y_raw = 0, y_centred = 0;
-    for (int i = 0; i < m; ++i) {
-      if (!std::isfinite(y[i])) return;
-      y_mean += y[i];
-      y_raw += static_cast<long double>(y[i]) * y[i];
-    }
-    y_mean /= m;
-    std::vector<long double> y_dev(cells(m, 1));
-    for (int i = 0; i < m; ++i) {
-      y_dev[i] = y[i] - y_mean;
-      y_centred += y_dev[i] * y_dev[i];
-    }
-    std::vector<long double> centred_ss(cells(n, 1));
-    for (int a = 0; a < n; ++a) {
-      long double mean = 0, raw = 0, ss = 0, sy = 0;
-      bool finite = true;
-      for (int i = 0; i < m; ++i) {
-        const double v = x[cells(i, n) + a];
-        columns[cells(a, m) + i] = v;
-        finite = finite && std::isfinite(v);
-        mean += v;
-        raw += static_cast<long double>(v) * v;
-      }
-      mean /= m;
-      for (int i = 0; i < m; ++i) {
-        const long double d = columns[cells(a, m) + i] - mean;
-        centred[cells(a, m) + i] = d;
-        ss += d * d;
-        sy += d * y_dev[i];
-      }
-      centred_ss[a] = ss;
-      unusable_[a] = !finite || !(ss > 0) || !within_double_range(raw);
-      if (unusable_[a]) continue;
-      corr_y_[a] = y_centred > 0 ? static_cast<double>(sy / std::sqrt(ss * y_centred)) : 0.0;
-      mean_z_[a] =
-          static_cast<double>(std::sqrt(static_cast<long double>(m)) * mean / std::sqrt(ss));
-      raw_over_centred_[a] = static_cast<double>(raw / ss);
-    }
-    for (int a = 0; a < n; ++a) {
-      corr_[cells(a, n) + a] = 1.0;
-      for (int b = a + 1; b < n; ++b) {
-        if (unusable_[a] || unusable_[b]) continue;
-        long double sab = 0;
-        const long double* ca = &centred[cells(a, m)];
-        const long double* cb = &centred[cells(b, m)];
-        for (int i = 0; i < m; ++i) sab += ca[i] * cb[i];
-        const double r = static_cast<double>(sab / std::sqrt(centred_ss[a] * centred_ss[b]));
-        corr_[cells(a, n) + b] = r;
-        corr_[cells(b, n) + a] = r;
-      }
-    }
-    paircorcoef_table(columns.data(), m, n, pair_abs_.data());
-    // r2 can be screened only when the sum of squares about the mean is clearly above the
-    // rounding left in it: for a (nearly) constant activity the engine's r2 is rounding noise.
-    y_ratio_ = static_cast<double>(y_raw / y_centred);
-    r2_screen_ = y_centred > 0 && y_ratio_ < 1e12 && within_double_range(y_raw);
-    // Fits whose scaled normal-equation matrix has an inverse of trace below g_limit_ cannot
-    // meet an exact zero pivot (see rules_out).
-    g_limit_ = std::min(1e10, 1.0 / (kSafety * (k + 1) * (m + k + 1) * kUnit));
-    // The r2 margin of rules_out, linear in the trace G: 2 sqrt(a b) <= a + b takes the square
-    // root out of the evaluation term.
-    const double big_n = m + k + 5;
-    margin_slope_ = kSafety * kUnit * (big_n * (k + 1) + (k + 1) * (k + 1));
-    margin_base_ =
-        kSafety * kUnit *
-        (big_n * (k + 1) + 2.0 * big_n * (1.0 + big_n * kUnit * y_ratio_) + (k + 1) * y_ratio_);
+    allocate_work();
+    long double y_raw = 0, y_centred = 0;
+    if (!measure_columns(x, y, y_raw, y_centred)) return;
+    set_bounds(y_raw, y_centred);
   } catch (const std::bad_alloc&) {
     return;  // without the screen every candidate goes to the engine: the same reports
   }
   active_ = true;
+}
+
+// The tables of a search of k descriptors out of n, cleared.
+void CandidateScreen::allocate_work() {
+  const int n = n_, k = k_;
+  corr_.assign(cells(n, n), 0.0);
+  pair_abs_.assign(cells(n, n), 0.0);
+  corr_y_.assign(cells(n, 1), 0.0);
+  mean_z_.assign(cells(n, 1), 0.0);
+  raw_over_centred_.assign(cells(n, 1), 0.0);
+  unusable_.assign(cells(n, 1), 0);
+  level_col_.assign(cells(k, 1), -1);
+  lower_.assign(cells(k, k), 0.0);
+  scaled_.assign(cells(k, k), 0.0);
+  inv_d_.assign(cells(k, 1), 0.0);
+  w_y_.assign(cells(k, 1), 0.0);
+  w_mean_.assign(cells(k, 1), 0.0);
+  r2_.assign(cells(k, 1), 0.0);
+  trace_.assign(cells(k, 1), 0.0);
+  plain_trace_.assign(cells(k, 1), 0.0);
+  weight_max_.assign(cells(k, 1), 0.0);
+  r_max_.assign(cells(k, 1), 0.0);
+  broken_.assign(cells(k, 1), 1);
+  last_engine_.assign(cells(k, 1), 0);
+  last_engine_ok_ = false;
+  sweep_h_.assign(cells(k - 1, n), 0.0);
+  sweep_l_.assign(cells(k - 1, n), 0.0);
+  sweep_bound_.assign(cells(n, 1), 0.0);
+  sweep_r_max_.assign(cells(n, 1), 0.0);
+  base_d_.assign(cells(n, 1), 0.0);
+  base_wy_.assign(cells(n, 1), 0.0);
+  base_wm_.assign(cells(n, 1), 0.0);
+  base_r_max_.assign(cells(n, 1), 0.0);
+  base_ready_ = false;
+  sweep_ready_ = false;
+  prefix_uses_ = 0;
+  prefix_candidates_ = 0;
+  single_prefixes_ = 0;
+  sweeping_ = false;
+}
+
+// The correlations, means and sums of squares of every column and of the activity, in the
+// order that fixes their digits. False when an activity is not finite.
+bool CandidateScreen::measure_columns(const double* x, const double* y, long double& y_raw,
+                                      long double& y_centred) {
+  const int m = m_, n = n_;
+  std::vector<double> columns(cells(n, m));
+  std::vector<long double> centred(cells(n, m));
+  long double y_mean = 0;
+  for (int i = 0; i < m; ++i) {
+    if (!std::isfinite(y[i])) return false;
+    y_mean += y[i];
+    y_raw += static_cast<long double>(y[i]) * y[i];
+  }
+  y_mean /= m;
+  std::vector<long double> y_dev(cells(m, 1));
+  for (int i = 0; i < m; ++i) {
+    y_dev[i] = y[i] - y_mean;
+    y_centred += y_dev[i] * y_dev[i];
+  }
+  std::vector<long double> centred_ss(cells(n, 1));
+  for (int a = 0; a < n; ++a) {
+    long double mean = 0, raw = 0, ss = 0, sy = 0;
+    bool finite = true;
+    for (int i = 0; i < m; ++i) {
+      const double v = x[cells(i, n) + a];
+      columns[cells(a, m) + i] = v;
+      finite = finite && std::isfinite(v);
+      mean += v;
+      raw += static_cast<long double>(v) * v;
+    }
+    mean /= m;
+    for (int i = 0; i < m; ++i) {
+      const long double d = columns[cells(a, m) + i] - mean;
+      centred[cells(a, m) + i] = d;
+      ss += d * d;
+      sy += d * y_dev[i];
+    }
+    centred_ss[a] = ss;
+    unusable_[a] = !finite || !(ss > 0) || !within_double_range(raw);
+    if (unusable_[a]) continue;
+    corr_y_[a] = y_centred > 0 ? static_cast<double>(sy / std::sqrt(ss * y_centred)) : 0.0;
+    mean_z_[a] = static_cast<double>(std::sqrt(static_cast<long double>(m)) * mean / std::sqrt(ss));
+    raw_over_centred_[a] = static_cast<double>(raw / ss);
+  }
+  for (int a = 0; a < n; ++a) {
+    corr_[cells(a, n) + a] = 1.0;
+    for (int b = a + 1; b < n; ++b) {
+      if (unusable_[a] || unusable_[b]) continue;
+      long double sab = 0;
+      const long double* ca = &centred[cells(a, m)];
+      const long double* cb = &centred[cells(b, m)];
+      for (int i = 0; i < m; ++i) sab += ca[i] * cb[i];
+      const double r = static_cast<double>(sab / std::sqrt(centred_ss[a] * centred_ss[b]));
+      corr_[cells(a, n) + b] = r;
+      corr_[cells(b, n) + a] = r;
+    }
+  }
+  paircorcoef_table(columns.data(), m, n, pair_abs_.data());
+  return true;
+}
+
+// The limits and margins of rules_out, from the activity's sums of squares.
+void CandidateScreen::set_bounds(long double y_raw, long double y_centred) {
+  const int m = m_, k = k_;
+  // r2 can be screened only when the sum of squares about the mean is clearly above the
+  // rounding left in it: for a (nearly) constant activity the engine's r2 is rounding noise.
+  y_ratio_ = static_cast<double>(y_raw / y_centred);
+  r2_screen_ = y_centred > 0 && y_ratio_ < 1e12 && within_double_range(y_raw);
+  // Fits whose scaled normal-equation matrix has an inverse of trace below g_limit_ cannot
+  // meet an exact zero pivot (see rules_out).
+  g_limit_ = std::min(1e10, 1.0 / (kSafety * (k + 1) * (m + k + 1) * kUnit));
+  // The r2 margin of rules_out, linear in the trace G: 2 sqrt(a b) <= a + b takes the square
+  // root out of the evaluation term.
+  const double big_n = m + k + 5;
+  margin_slope_ = kSafety * kUnit * (big_n * (k + 1) + (k + 1) * (k + 1));
+  margin_base_ =
+      kSafety * kUnit *
+      (big_n * (k + 1) + 2.0 * big_n * (1.0 + big_n * kUnit * y_ratio_) + (k + 1) * y_ratio_);
 }
 
 // Level p holds the first p + 1 descriptors of the candidate, built on level p - 1: one more

@@ -43,6 +43,10 @@ class CandidateScreen {
   bool active() const { return active_; }
 
  private:
+  void allocate_work();
+  bool measure_columns(const double* x, const double* y, long double& y_raw,
+                       long double& y_centred);
+  void set_bounds(long double y_raw, long double y_centred);
   void set_level(int p, int column);
   bool decide(bool safe, double r2_bound, double r_max, double kor, bool limit_correlation,
               double max);
