@@ -341,6 +341,28 @@ void screen_training_descriptors(const ImportOptions& options, const DescriptorC
                        split ? " in the training set" : "", kept.dropped_descriptors);
 }
 
+// Removes what an earlier import left beside the output and this one does not write: a test
+// set when this import has none, and a record of how the descriptors were computed and named
+// when this one writes none. Empty, or what could not be removed.
+std::string remove_stale_outputs(const std::string& output_path, bool wrote_test, bool wrote_source,
+                                 ImportRecord& record) {
+  const std::string test_path = test_set_path(output_path);
+  if (!wrote_test && std::filesystem::is_regular_file(test_path)) {
+    std::error_code failed;
+    if (!std::filesystem::remove(test_path, failed))
+      return "can not remove the earlier test set '" + test_path + "': " + failed.message();
+    record.files_removed.push_back(test_path);
+  }
+  const std::string source_path = descriptor_source_path(output_path);
+  if (!wrote_source && std::filesystem::is_regular_file(source_path)) {
+    std::error_code failed;
+    if (!std::filesystem::remove(source_path, failed))
+      return "can not remove the earlier '" + source_path + "': " + failed.message();
+    record.files_removed.push_back(source_path);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string run_import(const ImportOptions& options, ImportRecord& record) {
@@ -471,22 +493,7 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
         {descriptor_source_path(options.output_path), descriptor_source_text(source, names)});
   if (std::string problem = write_whole_files(outputs); !problem.empty()) return problem;
   for (const OutputText& output : outputs) record.files_written.push_back(output.path);
-  // A test set left by an earlier import with a split does not belong to this one.
-  if (test.empty() && std::filesystem::is_regular_file(test_path)) {
-    std::error_code failed;
-    if (!std::filesystem::remove(test_path, failed))
-      return "can not remove the earlier test set '" + test_path + "': " + failed.message();
-    record.files_removed.push_back(test_path);
-  }
-  // So does an earlier import's record of how its descriptors were computed and named.
-  const std::string source_path = descriptor_source_path(options.output_path);
-  if (!record_source && std::filesystem::is_regular_file(source_path)) {
-    std::error_code failed;
-    if (!std::filesystem::remove(source_path, failed))
-      return "can not remove the earlier '" + source_path + "': " + failed.message();
-    record.files_removed.push_back(source_path);
-  }
-  return {};
+  return remove_stale_outputs(options.output_path, !test.empty(), record_source, record);
 }
 
 }  // namespace velkit

@@ -110,6 +110,39 @@ std::vector<double> test_design(const DataSet& test, const std::vector<ModelTerm
   return design_matrix(test, columns);
 }
 
+// Refuses a model that is not fitted on the training set of m compounds.
+void check_model_fits(const ReportedModel& model, int m) {
+  if (model.compounds != m)
+    throw ValidationError("the report's model is fitted on " + std::to_string(model.compounds) +
+                          " compounds, the training set holds " + std::to_string(m) +
+                          ": the report does not belong to this training set");
+  if (model.strategy == 'r')
+    throw ValidationError(
+        "the random algorithm's models are fitted on random numbers, not on the training set");
+}
+
+// The test set's predictions, external statistics, domain and repeated compounds, from the
+// training design matrix and the refitted coefficients.
+void add_test_set(ValidationResult& result, const DataSet& train, const DataSet& test,
+                  const CompoundIds* ids, const std::vector<double>& design,
+                  const std::vector<double>& coefficients) {
+  const int m = train.m;
+  const int p = result.k + 1;
+  result.repeated = repeated_compounds(
+      train, test, ids_or_numbers(ids ? &ids->training : nullptr, m, "training-", "training"),
+      ids_or_numbers(ids ? &ids->test : nullptr, result.test_count, "test-", "test"));
+  const std::vector<double> rows = test_design(test, result.terms);
+  const std::vector<double> predicted = predictions(rows, p, coefficients);
+  result.external = external_statistics(test.y, predicted, train.y);
+  std::vector<double> test_residuals(predicted.size());
+  for (std::size_t i = 0; i < predicted.size(); ++i) test_residuals[i] = test.y[i] - predicted[i];
+  add_compounds(result,
+                ids_or_numbers(ids ? &ids->test : nullptr, result.test_count, "test-", "test"),
+                true, test.y, predicted,
+                domain_points(*leverages(design, m, p, rows), test_residuals, result.training.s,
+                              result.warning_leverage));
+}
+
 }  // namespace
 
 ValidationResult validate_model(const VelkorReport& report, const DataSet& train,
@@ -124,13 +157,7 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
   const int m = train.m;
   result.training_count = m;
   result.test_count = test != nullptr ? test->m : 0;
-  if (model.compounds != m)
-    throw ValidationError("the report's model is fitted on " + std::to_string(model.compounds) +
-                          " compounds, the training set holds " + std::to_string(m) +
-                          ": the report does not belong to this training set");
-  if (model.strategy == 'r')
-    throw ValidationError(
-        "the random algorithm's models are fitted on random numbers, not on the training set");
+  check_model_fits(model, m);
   result.terms = match_terms(model, train, test);
 
   std::vector<int> columns;
@@ -170,22 +197,7 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
       domain_points(*training_leverage, residuals, result.training.s, result.warning_leverage));
 
   result.numbered_ids = ids == nullptr;
-  if (test != nullptr) {
-    result.repeated = repeated_compounds(
-        train, *test, ids_or_numbers(ids ? &ids->training : nullptr, m, "training-", "training"),
-        ids_or_numbers(ids ? &ids->test : nullptr, result.test_count, "test-", "test"));
-    const std::vector<double> rows = test_design(*test, result.terms);
-    const std::vector<double> predicted = predictions(rows, p, fit->coefficients);
-    result.external = external_statistics(test->y, predicted, train.y);
-    std::vector<double> test_residuals(predicted.size());
-    for (std::size_t i = 0; i < predicted.size(); ++i)
-      test_residuals[i] = test->y[i] - predicted[i];
-    add_compounds(result,
-                  ids_or_numbers(ids ? &ids->test : nullptr, result.test_count, "test-", "test"),
-                  true, test->y, predicted,
-                  domain_points(*leverages(design, m, p, rows), test_residuals, result.training.s,
-                                result.warning_leverage));
-  }
+  if (test != nullptr) add_test_set(result, train, *test, ids, design, fit->coefficients);
 
   if (settings.y_runs > 0)
     result.randomisation = y_randomise(settings.run, train, columns, result.training.r2,

@@ -187,103 +187,120 @@ void print_summary(std::FILE* out, const ValidationResult& result,
   if (result.randomisation) print_randomisation(out, *result.randomisation, context);
 }
 
-nlohmann::json summary_json(const ValidationResult& result, const ValidationContext& context) {
+namespace {
+
+nlohmann::json model_json(const ValidationResult& result, const ValidationContext& context) {
   nlohmann::json descriptors = nlohmann::json::array();
   for (const ModelTerm& term : result.terms) descriptors.push_back(term_json(term));
+  return {{"number", result.model_number},
+          {"blocks_in_report", result.model_count},
+          {"strategy", std::string(1, result.strategy)},
+          {"strategy_name", strategy_name(result.strategy)},
+          {"k", result.k},
+          {"equation", model_equation(result, context)},
+          {"constant", term_json(result.constant)},
+          {"descriptors", descriptors}};
+}
+
+nlohmann::json training_json(const ValidationResult& result, const ValidationContext& context) {
   const FitStatistics& fit = result.training;
   const LeaveManyOut& lmo = result.leave_many_out;
-  nlohmann::json summary = {
-      {"report", context.report_path},
-      {"split", path_or_null(context.split)},
-      {"generated", context.generated},
-      {"velkit_version", context.version},
-      {"training_set", context.train_path},
-      {"test_set", path_or_null(context.test_path)},
-      {"compound_ids", path_or_null(context.ids_path)},
-      {"activity", context.activity},
-      {"units", context.units},
-      {"model",
-       {{"number", result.model_number},
-        {"blocks_in_report", result.model_count},
-        {"strategy", std::string(1, result.strategy)},
-        {"strategy_name", strategy_name(result.strategy)},
-        {"k", result.k},
-        {"equation", model_equation(result, context)},
-        {"constant", term_json(result.constant)},
-        {"descriptors", descriptors}}},
-      {"training",
-       {{"compounds", result.training_count},
-        {"r2", fit.r2},
-        {"r2_adjusted", fit.r2_adjusted},
-        {"s", fit.s},
-        {"F", fit.f},
-        {"rmse", fit.rmse},
-        {"mae", fit.mae},
-        {"ccc", fit.ccc},
-        {"q2_loo", result.q2_loo},
-        {"q2_lmo",
-         {{"label", leave_many_out_name(lmo)},
-          {"folds", lmo.folds},
-          {"repeats", lmo.repeats},
-          {"repeats_done", lmo.repeats_done},
+  return {{"compounds", result.training_count},
+          {"r2", fit.r2},
+          {"r2_adjusted", fit.r2_adjusted},
+          {"s", fit.s},
+          {"F", fit.f},
+          {"rmse", fit.rmse},
+          {"mae", fit.mae},
+          {"ccc", fit.ccc},
+          {"q2_loo", result.q2_loo},
+          {"q2_lmo",
+           {{"label", leave_many_out_name(lmo)},
+            {"folds", lmo.folds},
+            {"repeats", lmo.repeats},
+            {"repeats_done", lmo.repeats_done},
+            {"seed", context.seed},
+            {"left_out", leave_many_out_gap(result).empty()
+                             ? nlohmann::json()
+                             : nlohmann::json(leave_many_out_gap(result))},
+            {"mean", lmo.mean_q2},
+            {"min", lmo.min_q2},
+            {"max", lmo.max_q2}}}};
+}
+
+nlohmann::json domain_json(const ValidationResult& result) {
+  return {{"warning_leverage", result.warning_leverage},
+          {"residual_limit", kResponseOutlierLimit},
+          {"training",
+           {{"outside_domain", result.training_outside},
+            {"response_outliers", result.training_outliers}}},
+          {"test", result.external ? nlohmann::json{{"outside_domain", result.test_outside},
+                                                    {"response_outliers", result.test_outliers}}
+                                   : nlohmann::json()}};
+}
+
+nlohmann::json test_json(const ValidationResult& result) {
+  if (!result.external) return nullptr;
+  const ExternalStatistics& ext = *result.external;
+  return {{"compounds", result.test_count},
+          {"rmsep", ext.rmsep},
+          {"mae", ext.mae},
+          {"q2_f1", ext.q2_f1},
+          {"q2_f2", ext.q2_f2},
+          {"q2_f3", ext.q2_f3},
+          {"ccc", ext.ccc},
+          {"r2", ext.r2},
+          {"r0_2", ext.r0_2},
+          {"r0_2_reverse", ext.r0_2_reverse},
+          {"r2m", ext.r2m},
+          {"r2m_reverse", ext.r2m_reverse},
+          {"r2m_mean", ext.r2m_mean},
+          {"delta_r2m", ext.delta_r2m}};
+}
+
+nlohmann::json randomisation_json(const ValidationResult& result,
+                                  const ValidationContext& context) {
+  if (!result.randomisation) return nullptr;
+  const YRandomisation& y = *result.randomisation;
+  nlohmann::json runs = nlohmann::json::array();
+  for (const RandomisedModel& model : y.models) {
+    runs.push_back({{"r2", model.r2}, {"q2_loo", model.q2}, {"descriptors", model.names}});
+  }
+  return {{"settings", context.rerun_json},
+          {"undefined_q2", undefined_q2_count(y)},
+          {"runs", y.runs},
           {"seed", context.seed},
-          {"left_out", leave_many_out_gap(result).empty()
-                           ? nlohmann::json()
-                           : nlohmann::json(leave_many_out_gap(result))},
-          {"mean", lmo.mean_q2},
-          {"min", lmo.min_q2},
-          {"max", lmo.max_q2}}}}},
-      {"applicability_domain",
-       {{"warning_leverage", result.warning_leverage},
-        {"residual_limit", kResponseOutlierLimit},
-        {"training",
-         {{"outside_domain", result.training_outside},
-          {"response_outliers", result.training_outliers}}},
-        {"test", result.external ? nlohmann::json{{"outside_domain", result.test_outside},
-                                                  {"response_outliers", result.test_outliers}}
-                                 : nlohmann::json()}}}};
+          {"models", runs},
+          {"failures", y.failures},
+          {"mean_r2", y.mean_r2},
+          {"max_r2", y.max_r2},
+          {"mean_q2", y.mean_q2},
+          {"max_q2", y.max_q2},
+          {"c_r2p", y.c_r2p}};
+}
+
+}  // namespace
+
+nlohmann::json summary_json(const ValidationResult& result, const ValidationContext& context) {
+  nlohmann::json summary = {{"report", context.report_path},
+                            {"split", path_or_null(context.split)},
+                            {"generated", context.generated},
+                            {"velkit_version", context.version},
+                            {"training_set", context.train_path},
+                            {"test_set", path_or_null(context.test_path)},
+                            {"compound_ids", path_or_null(context.ids_path)},
+                            {"activity", context.activity},
+                            {"units", context.units},
+                            {"model", model_json(result, context)},
+                            {"training", training_json(result, context)},
+                            {"applicability_domain", domain_json(result)}};
   nlohmann::json repeated = nlohmann::json::array();
   for (const RepeatedCompound& r : result.repeated)
     repeated.push_back({{"test", r.test_id}, {"training", r.training_id}});
   summary["repeated_compounds"] = repeated;
   summary["numbered_ids"] = result.numbered_ids;
-  summary["test"] = nullptr;
-  if (result.external) {
-    const ExternalStatistics& ext = *result.external;
-    summary["test"] = {{"compounds", result.test_count},
-                       {"rmsep", ext.rmsep},
-                       {"mae", ext.mae},
-                       {"q2_f1", ext.q2_f1},
-                       {"q2_f2", ext.q2_f2},
-                       {"q2_f3", ext.q2_f3},
-                       {"ccc", ext.ccc},
-                       {"r2", ext.r2},
-                       {"r0_2", ext.r0_2},
-                       {"r0_2_reverse", ext.r0_2_reverse},
-                       {"r2m", ext.r2m},
-                       {"r2m_reverse", ext.r2m_reverse},
-                       {"r2m_mean", ext.r2m_mean},
-                       {"delta_r2m", ext.delta_r2m}};
-  }
-  summary["y_randomisation"] = nullptr;
-  if (result.randomisation) {
-    const YRandomisation& y = *result.randomisation;
-    nlohmann::json runs = nlohmann::json::array();
-    for (const RandomisedModel& model : y.models) {
-      runs.push_back({{"r2", model.r2}, {"q2_loo", model.q2}, {"descriptors", model.names}});
-    }
-    summary["y_randomisation"] = {{"settings", context.rerun_json},
-                                  {"undefined_q2", undefined_q2_count(y)},
-                                  {"runs", y.runs},
-                                  {"seed", context.seed},
-                                  {"models", runs},
-                                  {"failures", y.failures},
-                                  {"mean_r2", y.mean_r2},
-                                  {"max_r2", y.max_r2},
-                                  {"mean_q2", y.mean_q2},
-                                  {"max_q2", y.max_q2},
-                                  {"c_r2p", y.c_r2p}};
-  }
+  summary["test"] = test_json(result);
+  summary["y_randomisation"] = randomisation_json(result, context);
   return summary;
 }
 

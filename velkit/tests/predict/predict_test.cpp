@@ -345,12 +345,11 @@ TEST_F(PredictRun, UnusableTablesAndModelFilesAreRefusedAndLeaveNoOutput) {
 // predict finds the columns by the table's names, also where they stand elsewhere.
 TEST_F(PredictRun, ModelFileKeepsTheTablesNamesOfRenamedDescriptorsAndPredictFindsThem) {
   const std::string long_name(120, 'L');
+  // Each row: the blank header's value, "a b"'s and the long name's.
   const std::vector<std::vector<double>> rows = {
-      {1, 0.3, 2, 4.1},  {2, 1.1, 1, 5.2},   {3, 0.7, 3, 7.9},   {4, 2.0, 2, 9.8},
-      {5, 1.6, 4, 11.6}, {6, 0.2, 1, 12.2},  {7, 2.4, 5, 15.8},  {8, 0.9, 2, 16.3},
-      {9, 1.8, 3, 19.1}, {10, 0.5, 4, 20.9}, {11, 2.2, 1, 23.0}, {12, 1.3, 5, 24.7}};
-  // Columns: name, y, (blank), "a b", the long name; y = 2 * blank + 0.5 * long, nearly (the
-  // last figure of each row is not used).
+      {1, 0.3, 2}, {2, 1.1, 1}, {3, 0.7, 3}, {4, 2.0, 2},  {5, 1.6, 4},  {6, 0.2, 1},
+      {7, 2.4, 5}, {8, 0.9, 2}, {9, 1.8, 3}, {10, 0.5, 4}, {11, 2.2, 1}, {12, 1.3, 5}};
+  // Columns: name, y, (blank), "a b", the long name; y = 2 * blank + 0.5 * long, nearly.
   std::string original = "name,y,,a b," + long_name + "\n";
   std::string moved = long_name + ",name,a b,y,\n";  // the blank header now in column 5
   for (const std::vector<double>& r : rows) {
