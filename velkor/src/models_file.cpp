@@ -1,13 +1,12 @@
 #include "models_file.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 
+#include "keyword_lines.h"
 #include "shard.h"
 #include "whole_file.h"
 
@@ -110,74 +109,35 @@ bool write_models_file(std::FILE* out, const ModelsFile& f) {
 
 namespace {
 
-class ModelsReader {
+class ModelsReader : public KeywordLineReader {
  public:
-  ModelsReader(std::FILE* in, std::string& error) : in_(in), error_(error) {}
-
-  bool next_line() {
-    std::string line;
-    int c;
-    while ((c = std::fgetc(in_)) != EOF && c != '\n') line += static_cast<char>(c);
-    if (c == EOF && line.empty()) return false;
-    if (c == '\n') line += '\n';
-    before_line_ = hash_;
-    hash_ = fnv1a(line.data(), line.size(), hash_);
-    ++line_no_;
-    words_.clear();
-    std::istringstream split(line);
-    for (std::string w; split >> w;) words_.push_back(w);
-    return true;
-  }
+  ModelsReader(std::FILE* in, std::string& error) : KeywordLineReader(in), error_(error) {}
 
   bool is(const char* keyword, std::size_t values) const {
-    return words_.size() == values + 1 && words_[0] == keyword;
+    return words().size() == values + 1 && words()[0] == keyword;
   }
 
   bool count(std::size_t word, std::uint64_t& value, int base = 10) {
-    const std::string& text = words_[word];
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(text.c_str(), &end, base);
-    if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0) return bad(word);
-    return true;
+    return parse_count(words()[word], value, base) || bad(word);
   }
 
   bool integer(std::size_t word, int& value) {
-    const std::string& text = words_[word];
-    char* end = nullptr;
-    errno = 0;
-    const long read = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || read < -2147483647L || read > 2147483647L)
-      return bad(word);
-    value = static_cast<int>(read);
-    return true;
+    return parse_int(words()[word], value) || bad(word);
   }
 
   bool number(std::size_t word, double& value) {
-    const std::string& text = words_[word];
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0') return bad(word);
-    return true;
+    return parse_double(words()[word], value) || bad(word);
   }
 
   bool fail(const std::string& why) {
-    error_ = "line " + std::to_string(line_no_) + ": " + why;
+    error_ = "line " + std::to_string(line_no()) + ": " + why;
     return false;
   }
 
-  const std::vector<std::string>& words() const { return words_; }
-  std::uint64_t fingerprint_before_line() const { return before_line_; }
-
  private:
-  bool bad(std::size_t word) { return fail("'" + words_[word] + "' can not be read"); }
+  bool bad(std::size_t word) { return fail("'" + words()[word] + "' can not be read"); }
 
-  std::FILE* in_;
   std::string& error_;
-  std::vector<std::string> words_;
-  int line_no_ = 0;
-  std::uint64_t hash_ = fnv1a_start;
-  std::uint64_t before_line_ = fnv1a_start;
 };
 
 bool read_model(ModelsReader& r, ModelSummary& m) {

@@ -1,12 +1,12 @@
 #include "shard.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+
+#include "keyword_lines.h"
 
 namespace velkor {
 
@@ -104,56 +104,28 @@ bool write_sidecar(std::FILE* out, const ShardSidecar& s) {
 namespace {
 
 // Reads the sidecar line by line; every field has its keyword and its place.
-class SidecarReader {
+class SidecarReader : public KeywordLineReader {
  public:
-  SidecarReader(std::FILE* in, std::string& error) : in_(in), error_(error) {}
-
-  // The next line split into words; false at the end of the file.
-  bool next_line() {
-    std::string line;
-    int c;
-    while ((c = std::fgetc(in_)) != EOF && c != '\n') line += static_cast<char>(c);
-    if (c == EOF && line.empty()) return false;
-    if (c == '\n') line += '\n';
-    // The fingerprint of the lines before this one.
-    before_line_ = hash_;
-    hash_ = fnv1a(line.data(), line.size(), hash_);
-    ++line_no_;
-    words_.clear();
-    std::istringstream split(line);
-    for (std::string w; split >> w;) words_.push_back(w);
-    return true;
-  }
+  SidecarReader(std::FILE* in, std::string& error) : KeywordLineReader(in), error_(error) {}
 
   // The next line must be `keyword` followed by `values` words.
   bool expect(const char* keyword, std::size_t values) {
     if (!next_line()) return fail(std::string("it ends before the '") + keyword + "' line");
-    if (words_.empty() || words_[0] != keyword || words_.size() != values + 1) {
-      return fail(std::string("line ") + std::to_string(line_no_) + " is not the '" + keyword +
+    if (words().empty() || words()[0] != keyword || words().size() != values + 1) {
+      return fail(std::string("line ") + std::to_string(line_no()) + " is not the '" + keyword +
                   "' line");
     }
     return true;
   }
 
   bool number(std::size_t word, std::uint64_t& value, int base = 10) {
-    const std::string& text = words_[word];
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(text.c_str(), &end, base);
-    if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0) {
-      return fail("line " + std::to_string(line_no_) + ": '" + text + "' is not a count");
-    }
-    return true;
+    if (parse_count(words()[word], value, base)) return true;
+    return fail("line " + std::to_string(line_no()) + ": '" + words()[word] + "' is not a count");
   }
 
   bool hex_double(std::size_t word, double& value) {
-    const std::string& text = words_[word];
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0') {
-      return fail("line " + std::to_string(line_no_) + ": '" + text + "' is not a number");
-    }
-    return true;
+    if (parse_double(words()[word], value)) return true;
+    return fail("line " + std::to_string(line_no()) + ": '" + words()[word] + "' is not a number");
   }
 
   bool fail(const std::string& why) {
@@ -161,17 +133,8 @@ class SidecarReader {
     return false;
   }
 
-  const std::vector<std::string>& words() const { return words_; }
-  int line_no() const { return line_no_; }
-  std::uint64_t fingerprint_before_line() const { return before_line_; }
-
  private:
-  std::FILE* in_;
   std::string& error_;
-  std::vector<std::string> words_;
-  int line_no_ = 0;
-  std::uint64_t hash_ = fnv1a_start;
-  std::uint64_t before_line_ = fnv1a_start;
 };
 
 bool read_counts(SidecarReader& r, ShardSidecar& s) {
