@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@ namespace velkit {
 inline int command_failure(const char* command, const std::string& message, int status = 1) {
   std::fprintf(stderr, "velkit %s: %s\n", command, message.c_str());
   return status;
+}
+
+// Runs a subcommand's work and returns its status; an error it throws ends the run with the
+// subcommand's failure line, after whatever the run printed before it.
+template <class Work>
+int run_or_fail(const char* command, Work&& work) {
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    std::fflush(stdout);
+    return command_failure(command, error.what());
+  }
 }
 
 // A whole number from `least` to `most`; its message shows the bounds as people write them

@@ -76,12 +76,7 @@ void add_model_command(CLI::App& app, int& exit_status) {
   command->add_option("--activity", options->activity, "name of the activity (default activity)");
   command->add_option("-o,--out", options->out, "model file to write (MODEL.json)")->required();
   command->callback([options, &exit_status] {
-    try {
-      exit_status = run_model(*options);
-    } catch (const std::exception& error) {
-      std::fflush(stdout);
-      exit_status = command_failure("model", error.what());
-    }
+    exit_status = run_or_fail("model", [&] { return run_model(*options); });
   });
 }
 

@@ -166,12 +166,7 @@ void add_predict_command(CLI::App& app, int& exit_status) {
           command_failure("predict", "give the compounds: TABLE, --smiles FILE or --sdf FILE", 2);
       return;
     }
-    try {
-      exit_status = run_predict(*options);
-    } catch (const std::exception& error) {
-      std::fflush(stdout);
-      exit_status = command_failure("predict", error.what());
-    }
+    exit_status = run_or_fail("predict", [&] { return run_predict(*options); });
   });
 }
 

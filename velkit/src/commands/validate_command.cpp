@@ -388,12 +388,7 @@ void add_validate_command(CLI::App& app, int& exit_status) {
                       "Y-randomisation, genetic algorithm: mutation period (default: the run's, "
                       "from its models file, else 1000000)");
   command->callback([options, &exit_status] {
-    try {
-      exit_status = run_validate(*options);
-    } catch (const std::exception& error) {
-      std::fflush(stdout);
-      exit_status = command_failure("validate", error.what());
-    }
+    exit_status = run_or_fail("validate", [&] { return run_validate(*options); });
   });
 }
 
