@@ -369,16 +369,26 @@ bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Conso
   return true;
 }
 
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using DataSetFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The data set file opened for reading, or nothing after the message saying it can not be.
+DataSetFile open_data_set_file(const std::string& path, std::FILE* out) {
+  DataSetFile file(std::fopen(path.c_str(), "r"));
+  if (!file) std::fprintf(out, "Can not open the data set file '%s'.\n", path.c_str());
+  return file;
+}
+
+}  // namespace
+
 bool read_data_file(const std::string& path, bool with_parameter_block, std::FILE* out,
                     Parameters& params, DataSet& data) {
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "r"));
-  if (!file) {
-    std::fprintf(out, "Can not open the data set file '%s'.\n", path.c_str());
-    return false;
-  }
+  const DataSetFile file = open_data_set_file(path, out);
+  if (!file) return false;
   Scanner in(file.get());
   in.skip_byte_order_mark();
   if (with_parameter_block && !read_parameter_block(in, path.c_str(), out, params)) return false;
@@ -426,15 +436,9 @@ bool count_data_section(Scanner& in, const char* file_name, std::FILE* out, int&
 
 bool read_data_set_file(const std::string& path, std::FILE* out, bool echo,
                         std::optional<Parameters>& block, DataSet& data) {
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
   block.reset();
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "r"));
-  if (!file) {
-    std::fprintf(out, "Can not open the data set file '%s'.\n", path.c_str());
-    return false;
-  }
+  const DataSetFile file = open_data_set_file(path, out);
+  if (!file) return false;
   Scanner in(file.get());
   in.skip_byte_order_mark();
   int first = in.get();
@@ -445,11 +449,8 @@ bool read_data_set_file(const std::string& path, std::FILE* out, bool echo,
     if (!read_parameter_block(in, path.c_str(), out, params, echo)) return false;
     block = params;
   } else {
-    std::unique_ptr<std::FILE, Closer> counting(std::fopen(path.c_str(), "r"));
-    if (!counting) {
-      std::fprintf(out, "Can not open the data set file '%s'.\n", path.c_str());
-      return false;
-    }
+    const DataSetFile counting = open_data_set_file(path, out);
+    if (!counting) return false;
     Scanner ahead(counting.get());
     ahead.skip_byte_order_mark();
     if (!count_data_section(ahead, path.c_str(), out, params.no_compounds, params.no_descriptors)) {
