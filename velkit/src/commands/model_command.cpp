@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "common/output_file.h"
 #include "predict/model_file.h"
+#include "strategy_titles.h"
 #include "validate/model_validation.h"
 
 namespace velkit {
@@ -27,7 +28,11 @@ int run_model(const ModelOptions& options) {
   files.add_input(options.train, "the training set");
   files.add_output(options.out);
   if (std::string problem = files.problem(); !problem.empty()) throw std::runtime_error(problem);
-  const VelkorReport report = read_velkor_report_file(options.report);
+  std::string report_error;
+  const std::optional<velkor::ParsedReport> read_back =
+      velkor::read_report_file(options.report, report_error);
+  if (!read_back) throw std::runtime_error(report_error);
+  const velkor::ParsedReport& report = *read_back;
   const DataSet train = read_data_set_file(options.train);
   std::optional<CompoundIds> ids;
   if (std::filesystem::exists(compound_ids_path_for(options.train))) {
@@ -48,7 +53,7 @@ int run_model(const ModelOptions& options) {
     throw std::runtime_error(problem);
   std::printf("Model %d of %d in %s: %s, %d descriptors, %d training compounds\n",
               result.model_number, result.model_count, options.report.c_str(),
-              strategy_name(result.strategy), result.k, result.training_count);
+              velkor::strategy_name(result.strategy), result.k, result.training_count);
   std::printf("%s\n", options.out.c_str());
   return 0;
 }

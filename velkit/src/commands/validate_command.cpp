@@ -16,6 +16,7 @@
 #include "page/validation_plots.h"
 #include "predict/model_file.h"
 #include "shards/shard_runner.h"
+#include "strategy_titles.h"
 #include "validate/model_validation.h"
 #include "validate/run_models.h"
 #include "validate/validation_outputs.h"
@@ -61,7 +62,8 @@ bool echo_of(double echoed, double exact) {
 
 // The rerun's parameters: the report's echo, with max and min exact from the training set's
 // own block when the echo shows them, then what the options say.
-StrategyRun strategy_run(const VelkorReport& report, const std::optional<velkor::Parameters>& block,
+StrategyRun strategy_run(const velkor::ParsedReport& report,
+                         const std::optional<velkor::Parameters>& block,
                          const std::optional<velkor::ModelsFile>& models,
                          const ValidateOptions& options, int k) {
   StrategyRun run;
@@ -100,7 +102,7 @@ StrategyRun strategy_run(const VelkorReport& report, const std::optional<velkor:
 void describe_reruns(const StrategyRun& run, const std::optional<velkor::ModelsFile>& models,
                      bool echoed, const ValidateOptions& options, ValidationContext& context) {
   const char letter = run.parameters.algorithm;
-  std::string text = std::string(strategy_name(letter)) + ", " +
+  std::string text = std::string(velkor::strategy_name(letter)) + ", " +
                      std::to_string(run.parameters.use) + " descriptors";
   nlohmann::json json = {{"strategy", std::string(1, letter)},
                          {"size", run.parameters.use},
@@ -213,7 +215,11 @@ int run_validate(const ValidateOptions& options) {
   const std::filesystem::path dir =
       options.out.empty() ? default_out_dir(options.report) : options.out;
   check_files(options, ids_path, dir);
-  const VelkorReport report = read_velkor_report_file(options.report);
+  std::string report_error;
+  const std::optional<velkor::ParsedReport> read_back =
+      velkor::read_report_file(options.report, report_error);
+  if (!read_back) throw RunFailure(report_error);
+  const velkor::ParsedReport& report = *read_back;
   std::optional<velkor::Parameters> train_block;
   const DataSet train = read_data_set_file(options.train, &train_block);
   if (options.folds > train.m)

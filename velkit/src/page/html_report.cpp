@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "page/svg_writer.h"
+#include "strategy_titles.h"
 #include "structures/structure_drawing.h"
 
 namespace velkit {
@@ -82,8 +83,9 @@ std::string inline_svg(const std::string& document) {
 std::string model_section(const ValidationResult& result, const ValidationContext& context) {
   std::string html =
       "<h2>Model</h2>\n<p>Model " + std::to_string(result.model_number) + " of " +
-      std::to_string(result.model_count) + " in the report: " + strategy_name(result.strategy) +
-      ", " + std::to_string(result.k) +
+      std::to_string(result.model_count) +
+      " in the report: " + velkor::strategy_name(result.strategy) + ", " +
+      std::to_string(result.k) +
       " descriptors. The refit on the training set gives the report's coefficients.</p>\n";
   html += "<p class=\"equation\">" + xml_escape(model_equation(result, context)) + "</p>\n";
   html +=

@@ -12,6 +12,7 @@
 #include "common/output_file.h"
 #include "predict/student_t.h"
 #include "shard.h"
+#include "strategy_titles.h"
 #include "validate/model_design.h"
 
 #ifndef VELKIT_VERSION
@@ -220,7 +221,7 @@ json model_json(const PredictionModel& model) {
            {{"report", from.report},
             {"model_number", from.model_number},
             {"strategy", std::string(1, from.strategy)},
-            {"strategy_name", strategy_name(from.strategy)},
+            {"strategy_name", velkor::strategy_name(from.strategy)},
             {"training_set", from.training_set},
             {"data_set_fingerprint", from.data_set_fingerprint},
             {"velkit_version", from.velkit_version},

@@ -26,7 +26,7 @@ bool agrees_to_printed(double value, const std::string& printed) {
 
 namespace {
 
-const ReportedModel& chosen_model(const VelkorReport& report, int number) {
+const velkor::ParsedModel& chosen_model(const velkor::ParsedReport& report, int number) {
   if (report.models.empty()) throw ValidationError("the report holds no model block");
   if (number == 0) return report.models.back();
   if (number < 0 || number > static_cast<int>(report.models.size()))
@@ -35,12 +35,12 @@ const ReportedModel& chosen_model(const VelkorReport& report, int number) {
   return report.models[number - 1];
 }
 
-std::vector<ModelTerm> match_terms(const ReportedModel& model, const DataSet& train,
+std::vector<ModelTerm> match_terms(const velkor::ParsedModel& model, const DataSet& train,
                                    const DataSet* test) {
   std::vector<ModelTerm> terms;
-  for (const ReportedCoefficient& reported : model.descriptors) {
+  for (const velkor::ParsedCoefficient& reported : model.descriptors) {
     ModelTerm term;
-    const std::optional<int> column = find_reported_descriptor(reported, train);
+    const std::optional<int> column = velkor::find_reported_descriptor(reported, train);
     if (!column)
       throw ValidationError("the model's descriptor '" + reported.name +
                             "' is not in the training set");
@@ -111,7 +111,7 @@ std::vector<double> test_design(const DataSet& test, const std::vector<ModelTerm
 }
 
 // Refuses a model that is not fitted on the training set of m compounds.
-void check_model_fits(const ReportedModel& model, int m) {
+void check_model_fits(const velkor::ParsedModel& model, int m) {
   if (model.compounds != m)
     throw ValidationError("the report's model is fitted on " + std::to_string(model.compounds) +
                           " compounds, the training set holds " + std::to_string(m) +
@@ -145,10 +145,10 @@ void add_test_set(ValidationResult& result, const DataSet& train, const DataSet&
 
 }  // namespace
 
-ValidationResult validate_model(const VelkorReport& report, const DataSet& train,
+ValidationResult validate_model(const velkor::ParsedReport& report, const DataSet& train,
                                 const DataSet* test, const CompoundIds* ids,
                                 const ValidationSettings& settings, const RerunProgress& progress) {
-  const ReportedModel& model = chosen_model(report, settings.model_number);
+  const velkor::ParsedModel& model = chosen_model(report, settings.model_number);
   ValidationResult result;
   result.strategy = model.strategy;
   result.model_count = static_cast<int>(report.models.size());

@@ -12,9 +12,9 @@
 
 #include "common/compound_ids.h"
 #include "common/velkor_data_set.h"
+#include "report_reader.h"
 #include "validate/applicability_domain.h"
 #include "validate/cross_validation.h"
-#include "validate/report_reader.h"
 #include "validate/split_consistency.h"
 #include "validate/validation_statistics.h"
 #include "validate/velkor_engine_adapter.h"
@@ -80,7 +80,7 @@ struct ValidationResult {
 };
 
 // ids may be null (compounds are then called training-1 ..., test-1 ...); test may be null.
-ValidationResult validate_model(const VelkorReport& report, const DataSet& train,
+ValidationResult validate_model(const velkor::ParsedReport& report, const DataSet& train,
                                 const DataSet* test, const CompoundIds* ids,
                                 const ValidationSettings& settings, const RerunProgress& progress);
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "strategy_titles.h"
+
 namespace velkit {
 
 namespace {
@@ -157,7 +159,7 @@ void print_summary(std::FILE* out, const ValidationResult& result,
       out,
       "Model %d of %d in %s: %s, %d descriptors; the refit on %s gives the report's coefficients.\n",
       result.model_number, result.model_count, context.report_path.c_str(),
-      strategy_name(result.strategy), result.k, context.train_path.c_str());
+      velkor::strategy_name(result.strategy), result.k, context.train_path.c_str());
   if (result.numbered_ids)
     std::fprintf(out,
                  "\nNo compound ids (no --ids, no %s beside the training set): the compounds are "
@@ -195,7 +197,7 @@ nlohmann::json model_json(const ValidationResult& result, const ValidationContex
   return {{"number", result.model_number},
           {"blocks_in_report", result.model_count},
           {"strategy", std::string(1, result.strategy)},
-          {"strategy_name", strategy_name(result.strategy)},
+          {"strategy_name", velkor::strategy_name(result.strategy)},
           {"k", result.k},
           {"equation", model_equation(result, context)},
           {"constant", term_json(result.constant)},
