@@ -111,7 +111,8 @@ std::string statistics_section(const ValidationResult& result) {
           stat_row("Q\xC2\xB2 leave-one-out", result.q2_loo) +
           stat_row("Q\xC2\xB2 " + leave_many_out_label(result.leave_many_out) + " (mean of " +
                        std::to_string(result.leave_many_out.repeats_done) + " of " +
-                       std::to_string(result.leave_many_out.repeats) + " repeats)",
+                       std::to_string(result.leave_many_out.repeats) +
+                       (result.leave_many_out.repeats == 1 ? " repeat)" : " repeats)"),
                    result.leave_many_out.mean_q2);
   if (const std::string gap = leave_many_out_gap(result); !gap.empty())
     html += "<tr><td class=\"text note\" colspan=\"2\">" + xml_escape(with_q_squared(gap)) +

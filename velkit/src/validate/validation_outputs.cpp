@@ -31,8 +31,10 @@ void print_training(std::FILE* out, const ValidationResult& result,
   print_row(out, "CCC", result.training.ccc);
   print_row(out, "Q2 leave-one-out", result.q2_loo);
   const LeaveManyOut& lmo = result.leave_many_out;
+  // Leave-one-out has one partition, so its repeat count says nothing.
   const std::string label =
-      "Q2 " + leave_many_out_label(lmo) + ", " + std::to_string(lmo.repeats) + " repeats";
+      "Q2 " + leave_many_out_label(lmo) +
+      (lmo.folds == lmo.compounds ? "" : ", " + std::to_string(lmo.repeats) + " repeats");
   std::fprintf(out, "  %-28s %s (min %s, max %s; seed %llu)\n", label.c_str(),
                figure(lmo.mean_q2).c_str(), figure(lmo.min_q2).c_str(), figure(lmo.max_q2).c_str(),
                static_cast<unsigned long long>(context.seed));
