@@ -106,13 +106,11 @@ ValidationOutcome validate_in_memory(const Model& model, const ValidationRequest
   settings.run.parameters = *report.parameters;
   settings.run.genes_kept = model.genes_kept;
   settings.run.mutation_period = model.mutation_period;
-  velkit::ValidationResult result;
-  try {
-    result = velkit::validate_model(report, *request.train, request.test, ids ? &*ids : nullptr,
-                                    settings, nullptr);
-  } catch (const velkit::ValidationError& error) {
-    throw InputError(error.what());
-  }
+  std::string error;
+  const std::optional<velkit::ValidationResult> validated = velkit::validate_model(
+      report, *request.train, request.test, ids ? &*ids : nullptr, settings, nullptr, error);
+  if (!validated) throw InputError(error);
+  const velkit::ValidationResult& result = *validated;
   velkit::ValidationContext context;
   context.report_path = "(in memory)";
   context.train_path = "the training table";

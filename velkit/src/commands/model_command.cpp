@@ -42,13 +42,17 @@ int run_model(const ModelOptions& options) {
   ValidationSettings settings;
   settings.model_number = options.model;
   settings.repeats = 1;
-  const ValidationResult result =
-      validate_model(report, train, nullptr, ids ? &*ids : nullptr, settings, nullptr);
-  const PredictionModel model = model_from_validation(
-      result, train, options.activity, provenance_now(options.report, options.train));
+  std::string error;
+  const std::optional<ValidationResult> validated =
+      validate_model(report, train, nullptr, ids ? &*ids : nullptr, settings, nullptr, error);
+  if (!validated) throw std::runtime_error(error);
+  const ValidationResult& result = *validated;
+  const std::optional<PredictionModel> model = model_from_validation(
+      result, train, options.activity, provenance_now(options.report, options.train), error);
+  if (!model) throw std::runtime_error(error);
   if (std::string problem = write_whole_file(
           options.out,
-          model_json(model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+          model_json(*model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
       !problem.empty())
     throw std::runtime_error(problem);
   std::printf("Model %d of %d in %s: %s, %d descriptors, %d training compounds\n",

@@ -233,7 +233,9 @@ int run_validate(const ValidateOptions& options) {
   std::optional<CompoundIds> ids;
   if (!ids_path.empty()) {
     ids = read_compound_ids(ids_path);
-    check_compound_ids(*ids, ids_path, train, test ? &*test : nullptr);
+    if (std::string error;
+        !check_compound_ids(*ids, ids_path, train, test ? &*test : nullptr, error))
+      throw RunFailure(error);
     // An ids file written for a split names its test compounds; without --test they are not used.
     if (!test) ids->test.clear();
   }
@@ -258,8 +260,12 @@ int run_validate(const ValidateOptions& options) {
   ValidationContext context;
   if (options.y_runs > 0)
     describe_reruns(settings.run, models, report.parameters.has_value(), options, context);
-  const ValidationResult result = validate_model(
-      report, train, test ? &*test : nullptr, ids ? &*ids : nullptr, settings, terminal_progress());
+  std::string error;
+  const std::optional<ValidationResult> validated =
+      validate_model(report, train, test ? &*test : nullptr, ids ? &*ids : nullptr, settings,
+                     terminal_progress(), error);
+  if (!validated) throw RunFailure(error);
+  const ValidationResult& result = *validated;
 
   context.report_path = options.report;
   context.train_path = options.train;
@@ -297,11 +303,12 @@ int run_validate(const ValidateOptions& options) {
   if (result.randomisation)
     outputs.push_back({(dir / "y_randomisation.svg").string(), plots.y_randomisation});
   outputs.push_back({(dir / "report.html").string(), html_report(result, context, plots)});
-  const PredictionModel model = model_from_validation(
-      result, train, options.activity, provenance_now(options.report, options.train));
+  const std::optional<PredictionModel> model = model_from_validation(
+      result, train, options.activity, provenance_now(options.report, options.train), error);
+  if (!model) throw RunFailure(error);
   outputs.push_back(
       {(dir / "model.json").string(),
-       model_json(model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"});
+       model_json(*model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"});
   if (std::string problem = write_whole_files(outputs); !problem.empty()) throw RunFailure(problem);
   if (!result.randomisation) {
     std::error_code ignored;

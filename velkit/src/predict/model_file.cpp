@@ -89,9 +89,11 @@ double neighbour_distance(const PredictionModel& model, const double* z, int ski
   return found > 0 ? sum / found : std::numeric_limits<double>::quiet_NaN();
 }
 
-PredictionModel model_from_validation(const ValidationResult& result, const DataSet& train,
-                                      const std::string& activity,
-                                      const ModelProvenance& provenance) {
+std::optional<PredictionModel> model_from_validation(const ValidationResult& result,
+                                                     const DataSet& train,
+                                                     const std::string& activity,
+                                                     const ModelProvenance& provenance,
+                                                     std::string& error) {
   PredictionModel model;
   model.activity = activity;
   model.m = result.training_count;
@@ -131,8 +133,10 @@ PredictionModel model_from_validation(const ValidationResult& result, const Data
   model.t_975 = student_t_quantile(0.975, m - k - 1);
   const std::optional<LeverageFactor> factor =
       leverage_factor(design_matrix(train, columns), m, k + 1);
-  if (!factor)
-    throw ValidationError("the model's descriptors are linearly dependent in the training set");
+  if (!factor) {
+    error = "the model's descriptors are linearly dependent in the training set";
+    return std::nullopt;
+  }
   model.leverage = *factor;
   model.cross_product_inverse = cross_product_inverse(*factor);
   model.warning_leverage = result.warning_leverage;
