@@ -293,18 +293,27 @@ namespace velkor {
 // refit by refit.
 namespace {
 
-constexpr int kChunk = 8;   // elements summed together; the table's rows are padded to it
-constexpr int kBlock = 16;  // refits that share the rows after their block
+constexpr int kChunk = 8;      // the table's rows are padded to a multiple of 8 values
+constexpr int kMaxBlock = 24;  // refits that share the rows after their block, at most
 constexpr std::size_t kTableLimit = std::size_t{1} << 24;  // values: 128 MB
-using Chunk = double __attribute__((vector_size(kChunk * sizeof(double))));
 
-// For the refits without compounds first ... first + count - 1 (count <= kBlock): starting from
+// For the refits without compounds first ... first + count - 1 (count <= Block): starting from
 // their sums over the rows before them (`before`, one row of `width` per refit), adds every row
 // from first + 1 to `to` except the left-out one, in row order, into `sums` (one row per refit).
-void add_rows_block(const double* table, int width, int first, int count, int to,
-                    const double* before, double* sums) {
-  for (int t0 = 0; t0 < width; t0 += kChunk) {
-    Chunk acc[kBlock];
+// Lanes values of each are summed together in one vector register, every lane its own element:
+// the sums are the same numbers whatever the width. The widths that the processor offers are
+// compiled beside the plain one and chosen when the program runs.
+using Lanes2 = double __attribute__((vector_size(2 * sizeof(double))));
+using Lanes4 = double __attribute__((vector_size(4 * sizeof(double))));
+using Lanes8 = double __attribute__((vector_size(8 * sizeof(double))));
+
+template <class Chunk, int Block>
+__attribute__((always_inline)) inline void add_rows_lanes(const double* table, int width, int first,
+                                                          int count, int to, const double* before,
+                                                          double* sums) {
+  constexpr int lanes = sizeof(Chunk) / sizeof(double);
+  for (int t0 = 0; t0 < width; t0 += lanes) {
+    Chunk acc[Block];
     for (int b = 0; b < count; ++b) {
       std::memcpy(&acc[b], before + cells(b, width) + t0, sizeof(Chunk));
       for (int r = first + b + 1; r < first + count && r < to; ++r) {
@@ -313,14 +322,50 @@ void add_rows_block(const double* table, int width, int first, int count, int to
         acc[b] += row;
       }
     }
-    for (int r = first + count; r < to; ++r) {
-      Chunk row;
-      std::memcpy(&row, table + cells(r, width) + t0, sizeof(Chunk));
-      for (int b = 0; b < count; ++b) acc[b] += row;
+    if (count == Block) {  // a whole block: the sums stay in registers
+      for (int r = first + count; r < to; ++r) {
+        Chunk row;
+        std::memcpy(&row, table + cells(r, width) + t0, sizeof(Chunk));
+#pragma GCC unroll 32
+        for (int b = 0; b < Block; ++b) acc[b] += row;
+      }
+    } else {
+      for (int r = first + count; r < to; ++r) {
+        Chunk row;
+        std::memcpy(&row, table + cells(r, width) + t0, sizeof(Chunk));
+        for (int b = 0; b < count; ++b) acc[b] += row;
+      }
     }
     for (int b = 0; b < count; ++b)
       std::memcpy(sums + cells(b, width) + t0, &acc[b], sizeof(Chunk));
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void add_rows_avx512(const double* table, int width, int first,
+                                                        int count, int to, const double* before,
+                                                        double* sums) {
+  add_rows_lanes<Lanes8, 24>(table, width, first, count, to, before, sums);
+}
+__attribute__((target("avx2"))) void add_rows_avx2(const double* table, int width, int first,
+                                                   int count, int to, const double* before,
+                                                   double* sums) {
+  add_rows_lanes<Lanes4, 12>(table, width, first, count, to, before, sums);
+}
+#endif
+
+// The widest form this processor runs, and the refits it takes at once.
+struct RowAdder {
+  void (*add)(const double*, int, int, int, int, const double*, double*);
+  int block;
+};
+
+RowAdder row_adder() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx512f")) return {add_rows_avx512, 24};
+  if (__builtin_cpu_supports("avx2")) return {add_rows_avx2, 12};
+#endif
+  return {add_rows_lanes<Lanes2, 8>, 8};
 }
 
 }  // namespace
@@ -333,8 +378,8 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
   std::vector<double> table, before, sums, product, c;
   try {
     table.assign(cells(m, width), 0.0);
-    before.assign(cells(kBlock, width), 0.0);
-    sums.assign(cells(kBlock, width), 0.0);
+    before.assign(cells(kMaxBlock, width), 0.0);
+    sums.assign(cells(kMaxBlock, width), 0.0);
     product.assign(cells(n, n), 0.0);
     c.assign(cells(n, 1), 0.0);
   } catch (const std::bad_alloc&) {
@@ -355,8 +400,9 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
   double press = 0.0;
   double ss = 0.0;
   std::vector<double> prefix(cells(width, 1), 0.0);  // the sums over the rows before `first`
-  for (int first = 0; first < m; first += kBlock) {
-    const int count = std::min(kBlock, m - first);
+  const RowAdder adder = row_adder();
+  for (int first = 0; first < m; first += adder.block) {
+    const int count = std::min(adder.block, m - first);
     for (int b = 0; b < count; ++b) {
       const int i = first + b;
       if (i > 0) {
@@ -366,7 +412,7 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
       std::copy(prefix.begin(), prefix.end(),
                 before.begin() + static_cast<std::ptrdiff_t>(cells(b, width)));
     }
-    add_rows_block(table.data(), width, first, count, m, before.data(), sums.data());
+    adder.add(table.data(), width, first, count, m, before.data(), sums.data());
     for (int b = 0; b < count; ++b) {
       const int i = first + b;
       const double* s = &sums[cells(b, width)];
