@@ -177,10 +177,10 @@ bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
 std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m, int n) {
   if (n < 1 || m < n + 1) return std::nullopt;
   WholeFit f;
-  std::vector<Real> q, abs_q, m_abs_q, inv_abs_x, abs_x;
+  std::vector<Real> q, abs_q, abs_x, inv_r, inv_root;
   try {
     if (!whole_fit(x, y, m, n, f)) return std::nullopt;
-    for (std::vector<Real>* v : {&q, &abs_q, &m_abs_q, &inv_abs_x, &abs_x}) {
+    for (std::vector<Real>* v : {&q, &abs_q, &abs_x, &inv_r, &inv_root}) {
       v->assign(cells(n, 1), 0.0L);
     }
   } catch (const std::bad_alloc&) {
@@ -191,6 +191,16 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
   const Real dm = m;
   const Real g_limit = 0.5L / (kSafety * dn * (dm + dn) * u);
   const Real r_abs_inv_xy = dot(f.root_diag.data(), f.abs_inv_xy.data(), n);
+  // The terms below that hold |A^-1| |x_i| or |q|' M |q| are bounded through vectors formed once:
+  // |A^-1| r, and s with s_j = sqrt((A^-1)_jj). As A^-1 is positive definite,
+  // |(A^-1)_jl| <= s_j s_l, and M_jl <= r_j r_l by Cauchy-Schwarz on the columns of |X|; and
+  // |x_ij| <= r_j, since a_jj sums x_rj^2 over every r. So
+  //   r' |A^-1| |x_i| = (|A^-1| r)' |x_i|,
+  //   |x_i|' |A^-1| |x_i| <= min((|A^-1| r)' |x_i|, (s' |x_i|)^2),
+  //   |q|' M |q| <= (r' |q|)^2,
+  // each at O(n) a compound instead of O(n^2): the bound can only grow.
+  times(f.inverse, f.root_diag.data(), inv_r.data(), n, true);
+  for (int j = 0; j < n; ++j) inv_root[j] = std::sqrt(f.inverse[cells(j, n) + j]);
   Real press = 0.0L;
   Real sum_d2 = 0.0L;
   for (int i = 0; i < m; ++i) {
@@ -216,12 +226,11 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
     const Real abs_y = std::fabs(static_cast<Real>(y[i]));
     const Real left_out = e / rest;
     press += left_out * left_out;
-    times(f.abs_xx, abs_q.data(), m_abs_q.data(), n, false);
-    times(f.inverse, abs_x.data(), inv_abs_x.data(), n, true);
     // |v|' (|X|'|y| + M |c_i|), |x_i|' |c_i| and, through w, the terms of the inverse.
     const Real q_abs_xy = dot(abs_q.data(), f.abs_xy.data(), n);
     const Real q_m_c = dot(abs_q.data(), f.abs_xx_coef.data(), n);
-    const Real q_m_q = dot(abs_q.data(), m_abs_q.data(), n);
+    const Real r_q = dot(f.root_diag.data(), abs_q.data(), n);
+    const Real q_m_q = r_q * r_q;
     const Real sums = (q_abs_xy + q_m_c + q_m_q * abs_e / rest) / rest;
     Real x_c = 0.0L;
     for (int j = 0; j < n; ++j) x_c += abs_x[j] * std::fabs(f.coef[j]);
@@ -230,12 +239,14 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
     Real q_b = 0.0L;
     for (int j = 0; j < n; ++j) q_b += abs_q[j] * std::fabs(f.xy[j]);
     const Real q_b_i = (q_b + x_q * abs_y) / rest;  // |q|' |b_i| / (1 - h)
-    const Real r_v = dot(f.root_diag.data(), abs_q.data(), n) / rest;
-    const Real r_w = r_abs_inv_xy + dot(f.root_diag.data(), inv_abs_x.data(), n) * abs_y +
-                     r_v * (1.0L - h) * q_b_i;
+    const Real r_v = r_q / rest;
+    const Real r_inv_x = dot(inv_r.data(), abs_x.data(), n);  // r' |A^-1| |x_i|
+    const Real s_x = dot(inv_root.data(), abs_x.data(), n);
+    const Real x_inv_x = std::min(r_inv_x, s_x * s_x);  // >= |x_i|' |A^-1| |x_i|
+    const Real r_w = r_abs_inv_xy + r_inv_x * abs_y + r_v * (1.0L - h) * q_b_i;
     Real x_w = 0.0L;
     for (int j = 0; j < n; ++j) x_w += abs_x[j] * f.abs_inv_xy[j];
-    x_w += dot(abs_x.data(), inv_abs_x.data(), n) * abs_y + x_q * q_b_i;
+    x_w += x_inv_x * abs_y + x_q * q_b_i;
     const Real d_i = dm * u * sums + 8.0L * dn * u * r_v * r_w + dn * u * (x_w + x_c);
     sum_d2 += d_i * d_i;
   }
