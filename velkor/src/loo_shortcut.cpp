@@ -30,9 +30,8 @@ struct WholeFit {
   std::vector<Real> inverse;      // n x n: A^-1
   std::vector<Real> coef;         // n: c = A^-1 X'y
   std::vector<Real> root_diag;    // n: sqrt(a_jj)
-  std::vector<Real> abs_xx;       // n x n: M = |X|'|X|
   std::vector<Real> abs_xy;       // n: |X|'|y|
-  std::vector<Real> abs_xx_coef;  // n: M |c|
+  std::vector<Real> abs_xx_coef;  // n: M |c|, M = |X|'|X|
   std::vector<Real> abs_inv_xy;   // n: |A^-1| |X'y|
   std::vector<Real> xy;           // n: X'y
   Real trace = 0.0L;              // G
@@ -99,7 +98,6 @@ void times(const std::vector<Real>& mat, const Real* vec, Real* out, int n, bool
 // definite.
 bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
   std::vector<Real> a(cells(n, n), 0.0L);
-  f.abs_xx.assign(cells(n, n), 0.0L);
   f.xy.assign(cells(n, 1), 0.0L);
   f.abs_xy.assign(cells(n, 1), 0.0L);
   for (int i = 0; i < m; ++i) {
@@ -108,17 +106,13 @@ bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
     for (int j = 0; j < n; ++j) {
       const Real xj = row[j];
       if (!std::isfinite(xj)) return false;
-      for (int l = 0; l <= j; ++l) {
-        a[cells(j, n) + l] += xj * row[l];
-        f.abs_xx[cells(j, n) + l] += std::fabs(xj * row[l]);
-      }
+      for (int l = 0; l <= j; ++l) a[cells(j, n) + l] += xj * row[l];
       f.xy[j] += xj * y[i];
       f.abs_xy[j] += std::fabs(xj * y[i]);
     }
   }
   f.root_diag.assign(cells(n, 1), 0.0L);
   for (int j = 0; j < n; ++j) {
-    for (int l = 0; l < j; ++l) f.abs_xx[cells(l, n) + j] = f.abs_xx[cells(j, n) + l];
     const Real diagonal = a[cells(j, n) + j];
     if (!(diagonal > 0.0L) || !std::isfinite(diagonal)) return false;
     f.root_diag[j] = std::sqrt(diagonal);
@@ -138,8 +132,14 @@ bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
   }
   f.coef.assign(cells(n, 1), 0.0L);
   times(f.inverse, f.xy.data(), f.coef.data(), n, false);
+  // M |c| = |X|' (|X| |c|): two products with each row instead of M itself.
   f.abs_xx_coef.assign(cells(n, 1), 0.0L);
-  times(f.abs_xx, f.coef.data(), f.abs_xx_coef.data(), n, true);
+  for (int i = 0; i < m; ++i) {
+    const double* row = x + cells(i, n);
+    Real t = 0.0L;
+    for (int j = 0; j < n; ++j) t += std::fabs(static_cast<Real>(row[j])) * std::fabs(f.coef[j]);
+    for (int j = 0; j < n; ++j) f.abs_xx_coef[j] += std::fabs(static_cast<Real>(row[j])) * t;
+  }
   f.abs_inv_xy.assign(cells(n, 1), 0.0L);
   times(f.inverse, f.xy.data(), f.abs_inv_xy.data(), n, true);
   return std::isfinite(f.trace) && f.trace > 0.0L;
