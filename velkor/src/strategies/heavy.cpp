@@ -105,7 +105,8 @@ SearchResult exhaustive_search(Run& run, const DataSet& data, int variables,
   for (int d = 0; d < n; ++d) descriptors[d] = d + 1;
   int* last = &selected[static_cast<std::size_t>(variables) - 1];
   std::uint64_t visited = 0;
-  bool more = true;  // false once options.count combinations are visited
+  std::uint64_t count = options.count;  // lowered when the observer cuts the part short
+  bool more = true;                     // false once `count` combinations are visited
   do {
     run.check_stop();
     // While the last descriptor is below n, next_combination over 1 ... n only raises it by
@@ -118,11 +119,11 @@ SearchResult exhaustive_search(Run& run, const DataSet& data, int variables,
         if (observer) observer->block_ends();
         if (options.on_model) options.on_model(selected.data(), trial.best_r2());
       }
-      if (++visited == options.count) {
+      if (++visited == count) {
         more = false;
         break;
       }
-      if (observer && visited % 4096 == 0) observer->visited(visited);
+      if (observer && visited % 4096 == 0) count = observer->checkpoint(visited, count);
       if (*last == n) break;
       order = CandidateTrial::Order::next_last;
     }
