@@ -49,12 +49,13 @@ double peak_megabytes() {
 void time_import(const char* label, velkit::ImportOptions options) {
   const auto start = std::chrono::steady_clock::now();
   velkit::ImportRecord record;
-  const std::string failure = velkit::run_import(options, record);
+  std::string failure;
+  const bool imported = velkit::run_import(options, record, failure);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%-28s %8.2f s  %6zu x %-5zu %5zu test  peak %7.0f MB  %s\n", label, seconds,
               record.training_compounds, record.descriptors.size(), record.test_compounds,
-              peak_megabytes(), failure.empty() ? "ok" : failure.c_str());
+              peak_megabytes(), imported ? "ok" : failure.c_str());
 }
 
 }  // namespace

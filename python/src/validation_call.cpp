@@ -16,10 +16,10 @@ namespace {
 
 // A coefficient as a report would hold it, with all the digits of the double: the refit must
 // give the same number.
-velkit::ReportedCoefficient coefficient(const std::string& name, double value, double error) {
+velkor::ParsedCoefficient coefficient(const std::string& name, double value, double error) {
   char text[64];
   std::snprintf(text, sizeof text, "%.16e", value);
-  velkit::ReportedCoefficient reported;
+  velkor::ParsedCoefficient reported;
   reported.name = name;
   reported.value = value;
   reported.value_text = text;
@@ -28,8 +28,8 @@ velkit::ReportedCoefficient coefficient(const std::string& name, double value, d
 }
 
 // The model as the one block of a report of the run that found it.
-velkit::VelkorReport model_report(const Model& model) {
-  velkit::ReportedModel block;
+velkor::ParsedReport model_report(const Model& model) {
+  velkor::ParsedModel block;
   block.strategy = model.strategy;
   block.line = 1;
   block.compounds = model.m;
@@ -43,7 +43,7 @@ velkit::VelkorReport model_report(const Model& model) {
                                             model.coefficients[static_cast<std::size_t>(z)],
                                             model.errors[static_cast<std::size_t>(z)]));
   }
-  velkit::VelkorReport report;
+  velkor::ParsedReport report;
   report.parameters = model.parameters;
   report.parameters->algorithm = model.strategy;
   report.parameters->use = model.k;
@@ -84,7 +84,7 @@ std::string page_of(const velkit::ValidationResult& result,
 }  // namespace
 
 ValidationOutcome validate_in_memory(const Model& model, const ValidationRequest& request) {
-  const velkit::VelkorReport report = model_report(model);
+  const velkor::ParsedReport report = model_report(model);
   std::optional<velkit::CompoundIds> ids;
   if (!request.train_ids.empty() || !request.test_ids.empty()) {
     ids.emplace();
@@ -106,13 +106,11 @@ ValidationOutcome validate_in_memory(const Model& model, const ValidationRequest
   settings.run.parameters = *report.parameters;
   settings.run.genes_kept = model.genes_kept;
   settings.run.mutation_period = model.mutation_period;
-  velkit::ValidationResult result;
-  try {
-    result = velkit::validate_model(report, *request.train, request.test, ids ? &*ids : nullptr,
-                                    settings, nullptr);
-  } catch (const velkit::ValidationError& error) {
-    throw InputError(error.what());
-  }
+  std::string error;
+  const std::optional<velkit::ValidationResult> validated = velkit::validate_model(
+      report, *request.train, request.test, ids ? &*ids : nullptr, settings, nullptr, error);
+  if (!validated) throw InputError(error);
+  const velkit::ValidationResult& result = *validated;
   velkit::ValidationContext context;
   context.report_path = "(in memory)";
   context.train_path = "the training table";

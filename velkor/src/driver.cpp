@@ -367,9 +367,9 @@ int run_on_file(Run& run, const std::string& data_file, const std::string& repor
     return kFailure;
   }
   if (outcome.status != 0) return kFailure;
-  // A whole run's models as exact values beside its report (a shard's are merged as text).
-  if (run.batch() && !env.shard)
-    return write_models_file(run, report_file, data_fingerprint, params, outcome);
+  // The run's models as exact values beside its report; a shard's become those of the merged
+  // report's blocks.
+  if (run.batch()) return write_models_file(run, report_file, data_fingerprint, params, outcome);
   return 0;
 }
 

@@ -1,6 +1,6 @@
 // The one table of the strategies' titles: the title line each strategy's model blocks begin
 // with, as printed, and its name for people. The strategies print from it and the reader of
-// reports (velkit's) finds the blocks by it.
+// reports (report_reader.h) finds the blocks by it.
 #pragma once
 
 #include <string_view>
@@ -23,6 +23,9 @@ const StrategyTitle& strategy_title(char letter);
 
 // The block title a strategy prints.
 inline const char* block_title(char letter) { return strategy_title(letter).block; }
+
+// The strategy's name for people: "forward selection", "heavy algorithm", ...
+inline const char* strategy_name(char letter) { return strategy_title(letter).name; }
 
 // The title whose words are the line, leading tabs and blanks, trailing blanks and a carriage
 // return aside; null for any other line.

@@ -77,8 +77,9 @@ TEST(WriteWholeFile, ShardSidecarIsWrittenBesideAFileUnderTheOldFixedTemporaryNa
       "cd " + dir + " && VELKOR_SHARD=1/2 " VELKOR_BIN " -f set.txt set.vkr </dev/null >out.txt";
   ASSERT_EQ(std::system(command.c_str()), 0) << velkor_test::read_file(dir + "/out.txt");
   EXPECT_EQ(velkor_test::read_file(dir + "/set.vkr.shard").rfind("velkor-shard", 0), 0u);
-  EXPECT_EQ(folder_entries(dir), (std::set<std::string>{"out.txt", "set.txt", "set.vkr",
-                                                        "set.vkr.shard", "set.vkr.shard.part"}));
+  EXPECT_EQ(folder_entries(dir),
+            (std::set<std::string>{"out.txt", "set.txt", "set.vkr", "set.vkr.models",
+                                   "set.vkr.shard", "set.vkr.shard.part"}));
 }
 
 }  // namespace

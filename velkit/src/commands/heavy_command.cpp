@@ -254,8 +254,12 @@ int run_heavy(HeavyOptions options) {
     status =
         command_failure("heavy", outcome.message + ".", outcome.signal ? 128 + outcome.signal : 1);
   } else {
-    const std::string problem = merge_shards(reports, options.report_file);
-    if (!problem.empty()) status = command_failure("heavy", problem + ".");
+    std::string problem;
+    std::string note;
+    if (!merge_shards(reports, options.report_file, problem, note))
+      status = command_failure("heavy", problem + ".");
+    else if (!note.empty())
+      std::fprintf(stderr, "velkit heavy: note: %s.\n", note.c_str());
   }
   if (!options.keep_shards || !outcome.ok) {
     std::error_code ignored;

@@ -155,11 +155,12 @@ ImportOptions final_options(CLI::App& command, ImportArguments& arguments) {
 int run_command(CLI::App& command, ImportArguments& arguments) {
   const ImportOptions options = final_options(command, arguments);
   ImportRecord record;
-  const std::string failure = run_import(options, record);
+  std::string failure;
+  const bool imported = run_import(options, record, failure);
   print_import_summary(std::cout, record, failure);
   std::cout.flush();
   // A failed import writes nothing, its JSON summary included.
-  if (failure.empty() && !arguments.json_path.empty()) {
+  if (imported && !arguments.json_path.empty()) {
     // Names the table gave as text that is not UTF-8 are written with replacement characters.
     const std::string json = import_summary_json(record, failure)
                                  .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
@@ -167,7 +168,7 @@ int run_command(CLI::App& command, ImportArguments& arguments) {
     if (std::string problem = write_whole_file(arguments.json_path, json); !problem.empty())
       return command_failure("import", problem);
   }
-  return failure.empty() ? 0 : command_failure("import", failure);
+  return imported ? 0 : command_failure("import", failure);
 }
 
 }  // namespace

@@ -19,8 +19,14 @@ void add_merge_command(CLI::App& app, int& exit_status) {
       ->required();
   command->add_option("-o,--output", *output, "the merged report")->required();
   command->callback([&exit_status, paths, output] {
-    const std::string problem = merge_shards(*paths, *output);
-    exit_status = problem.empty() ? 0 : command_failure("merge", problem + ".");
+    std::string problem;
+    std::string note;
+    if (!merge_shards(*paths, *output, problem, note)) {
+      exit_status = command_failure("merge", problem + ".");
+      return;
+    }
+    if (!note.empty()) std::fprintf(stderr, "velkit merge: note: %s.\n", note.c_str());
+    exit_status = 0;
   });
 }
 

@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "common/output_file.h"
 #include "predict/model_file.h"
+#include "strategy_titles.h"
 #include "validate/model_validation.h"
 
 namespace velkit {
@@ -27,7 +28,11 @@ int run_model(const ModelOptions& options) {
   files.add_input(options.train, "the training set");
   files.add_output(options.out);
   if (std::string problem = files.problem(); !problem.empty()) throw std::runtime_error(problem);
-  const VelkorReport report = read_velkor_report_file(options.report);
+  std::string report_error;
+  const std::optional<velkor::ParsedReport> read_back =
+      velkor::read_report_file(options.report, report_error);
+  if (!read_back) throw std::runtime_error(report_error);
+  const velkor::ParsedReport& report = *read_back;
   const DataSet train = read_data_set_file(options.train);
   std::optional<CompoundIds> ids;
   if (std::filesystem::exists(compound_ids_path_for(options.train))) {
@@ -37,18 +42,22 @@ int run_model(const ModelOptions& options) {
   ValidationSettings settings;
   settings.model_number = options.model;
   settings.repeats = 1;
-  const ValidationResult result =
-      validate_model(report, train, nullptr, ids ? &*ids : nullptr, settings, nullptr);
-  const PredictionModel model = model_from_validation(
-      result, train, options.activity, provenance_now(options.report, options.train));
+  std::string error;
+  const std::optional<ValidationResult> validated =
+      validate_model(report, train, nullptr, ids ? &*ids : nullptr, settings, nullptr, error);
+  if (!validated) throw std::runtime_error(error);
+  const ValidationResult& result = *validated;
+  const std::optional<PredictionModel> model = model_from_validation(
+      result, train, options.activity, provenance_now(options.report, options.train), error);
+  if (!model) throw std::runtime_error(error);
   if (std::string problem = write_whole_file(
           options.out,
-          model_json(model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+          model_json(*model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
       !problem.empty())
     throw std::runtime_error(problem);
   std::printf("Model %d of %d in %s: %s, %d descriptors, %d training compounds\n",
               result.model_number, result.model_count, options.report.c_str(),
-              strategy_name(result.strategy), result.k, result.training_count);
+              velkor::strategy_name(result.strategy), result.k, result.training_count);
   std::printf("%s\n", options.out.c_str());
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "page/validation_plots.h"
 #include "predict/model_file.h"
 #include "shards/shard_runner.h"
+#include "strategy_titles.h"
 #include "validate/model_validation.h"
 #include "validate/run_models.h"
 #include "validate/validation_outputs.h"
@@ -61,7 +62,8 @@ bool echo_of(double echoed, double exact) {
 
 // The rerun's parameters: the report's echo, with max and min exact from the training set's
 // own block when the echo shows them, then what the options say.
-StrategyRun strategy_run(const VelkorReport& report, const std::optional<velkor::Parameters>& block,
+StrategyRun strategy_run(const velkor::ParsedReport& report,
+                         const std::optional<velkor::Parameters>& block,
                          const std::optional<velkor::ModelsFile>& models,
                          const ValidateOptions& options, int k) {
   StrategyRun run;
@@ -100,7 +102,7 @@ StrategyRun strategy_run(const VelkorReport& report, const std::optional<velkor:
 void describe_reruns(const StrategyRun& run, const std::optional<velkor::ModelsFile>& models,
                      bool echoed, const ValidateOptions& options, ValidationContext& context) {
   const char letter = run.parameters.algorithm;
-  std::string text = std::string(strategy_name(letter)) + ", " +
+  std::string text = std::string(velkor::strategy_name(letter)) + ", " +
                      std::to_string(run.parameters.use) + " descriptors";
   nlohmann::json json = {{"strategy", std::string(1, letter)},
                          {"size", run.parameters.use},
@@ -213,7 +215,11 @@ int run_validate(const ValidateOptions& options) {
   const std::filesystem::path dir =
       options.out.empty() ? default_out_dir(options.report) : options.out;
   check_files(options, ids_path, dir);
-  const VelkorReport report = read_velkor_report_file(options.report);
+  std::string report_error;
+  const std::optional<velkor::ParsedReport> read_back =
+      velkor::read_report_file(options.report, report_error);
+  if (!read_back) throw RunFailure(report_error);
+  const velkor::ParsedReport& report = *read_back;
   std::optional<velkor::Parameters> train_block;
   const DataSet train = read_data_set_file(options.train, &train_block);
   if (options.folds > train.m)
@@ -227,7 +233,9 @@ int run_validate(const ValidateOptions& options) {
   std::optional<CompoundIds> ids;
   if (!ids_path.empty()) {
     ids = read_compound_ids(ids_path);
-    check_compound_ids(*ids, ids_path, train, test ? &*test : nullptr);
+    if (std::string error;
+        !check_compound_ids(*ids, ids_path, train, test ? &*test : nullptr, error))
+      throw RunFailure(error);
     // An ids file written for a split names its test compounds; without --test they are not used.
     if (!test) ids->test.clear();
   }
@@ -252,8 +260,12 @@ int run_validate(const ValidateOptions& options) {
   ValidationContext context;
   if (options.y_runs > 0)
     describe_reruns(settings.run, models, report.parameters.has_value(), options, context);
-  const ValidationResult result = validate_model(
-      report, train, test ? &*test : nullptr, ids ? &*ids : nullptr, settings, terminal_progress());
+  std::string error;
+  const std::optional<ValidationResult> validated =
+      validate_model(report, train, test ? &*test : nullptr, ids ? &*ids : nullptr, settings,
+                     terminal_progress(), error);
+  if (!validated) throw RunFailure(error);
+  const ValidationResult& result = *validated;
 
   context.report_path = options.report;
   context.train_path = options.train;
@@ -291,11 +303,12 @@ int run_validate(const ValidateOptions& options) {
   if (result.randomisation)
     outputs.push_back({(dir / "y_randomisation.svg").string(), plots.y_randomisation});
   outputs.push_back({(dir / "report.html").string(), html_report(result, context, plots)});
-  const PredictionModel model = model_from_validation(
-      result, train, options.activity, provenance_now(options.report, options.train));
+  const std::optional<PredictionModel> model = model_from_validation(
+      result, train, options.activity, provenance_now(options.report, options.train), error);
+  if (!model) throw RunFailure(error);
   outputs.push_back(
       {(dir / "model.json").string(),
-       model_json(model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"});
+       model_json(*model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"});
   if (std::string problem = write_whole_files(outputs); !problem.empty()) throw RunFailure(problem);
   if (!result.randomisation) {
     std::error_code ignored;

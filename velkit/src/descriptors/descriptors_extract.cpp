@@ -169,6 +169,12 @@ DescriptorTable extract_descriptors(const std::vector<std::string>& logs,
   table.columns = descriptor_columns(choices);
   std::map<std::string, std::string> log_of_id;
   for (const std::string& log : logs) {
+    // The compound list keeps each log's path on a line of tab-separated fields.
+    if (log.find_first_of("\t\r\n") != std::string::npos) {
+      table.skipped.push_back(
+          {log, "its path holds a tab or a line break, which the compound list can not hold"});
+      continue;
+    }
     const std::string id = log_id(log);
     if (const auto taken = log_of_id.find(id); taken != log_of_id.end()) {
       table.skipped.push_back({log, "its id " + id + " is already the id of " + taken->second});

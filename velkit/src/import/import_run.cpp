@@ -363,27 +363,34 @@ std::string remove_stale_outputs(const std::string& output_path, bool wrote_test
   return {};
 }
 
+// Sets the failure's message; false, for a return.
+bool failed(std::string& error, std::string message) {
+  error = std::move(message);
+  return false;
+}
+
 }  // namespace
 
-std::string run_import(const ImportOptions& options, ImportRecord& record) {
+bool run_import(const ImportOptions& options, ImportRecord& record, std::string& error) {
   record = ImportRecord{};
   record.table_path = options.table_path;
   record.split = "none";
-  if (std::string problem = files_problem(options); !problem.empty()) return problem;
+  if (std::string problem = files_problem(options); !problem.empty()) return failed(error, problem);
 
   Table table;
-  if (std::string error = read_table_file(options.table_path, options.separator, table);
-      !error.empty())
-    return error;
+  if (std::string problem = read_table_file(options.table_path, options.separator, table);
+      !problem.empty())
+    return failed(error, problem);
   if (std::string problem = structure_problem(table, options.activity_column, options.table_path);
       !problem.empty())
-    return problem;
-  std::string error;
+    return failed(error, problem);
+  std::string column_error;
   auto roles = choose_columns(table, options.activity_column, options.id_column,
-                              options.drop_columns, error);
-  if (!roles) return options.table_path + ": " + error;
-  const std::optional<std::size_t> structure = take_structure_column(table, options, *roles, error);
-  if (!error.empty()) return options.table_path + ": " + error;
+                              options.drop_columns, column_error);
+  if (!roles) return failed(error, options.table_path + ": " + column_error);
+  const std::optional<std::size_t> structure =
+      take_structure_column(table, options, *roles, column_error);
+  if (!column_error.empty()) return failed(error, options.table_path + ": " + column_error);
   std::vector<std::string> smiles;
   if (structure) {
     smiles = structure_cells(table, *structure);
@@ -395,7 +402,7 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   if (std::string problem =
           read_activity_column(table, roles->activity, options.qualified, activity);
       !problem.empty())
-    return options.table_path + ": " + problem;
+    return failed(error, options.table_path + ": " + problem);
   const std::vector<std::string> ids = compound_ids(table, *roles);
   record.sorted_out = true;
   record.qualified_policy = options.qualified;
@@ -414,14 +421,15 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   if (options.test_fraction || options.test_ids_path) {
     if (kept.kept_compounds.size() < 3 || kept.kept_descriptors.empty()) {
       record_drops(table, *roles, ids, kept.dropped_compounds, kept.dropped_descriptors, record);
-      return "nothing usable remains: " + std::to_string(kept.kept_compounds.size()) +
-             " compounds and " + std::to_string(kept.kept_descriptors.size()) +
-             " descriptors are left (a data set needs 3 compounds and 1 descriptor)";
+      return failed(error,
+                    "nothing usable remains: " + std::to_string(kept.kept_compounds.size()) +
+                        " compounds and " + std::to_string(kept.kept_descriptors.size()) +
+                        " descriptors are left (a data set needs 3 compounds and 1 descriptor)");
     }
     const std::vector<bool> is_test =
         choose_test_set(options, descriptors, activities, ids, smiles, kept.kept_compounds,
-                        kept.kept_descriptors, record, error);
-    if (!error.empty()) return error;
+                        kept.kept_descriptors, record, column_error);
+    if (!column_error.empty()) return failed(error, column_error);
     training.clear();
     for (std::size_t r = 0; r < kept.kept_compounds.size(); ++r)
       (is_test[r] ? test : training).push_back(kept.kept_compounds[r]);
@@ -437,17 +445,18 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   record.test_compounds = test.size();
 
   if (training.size() < 3 || kept.kept_descriptors.empty())
-    return "nothing usable remains: " + std::to_string(training.size()) +
-           (test.empty() ? " compounds" : " training compounds") + " and " +
-           std::to_string(kept.kept_descriptors.size()) +
-           " descriptors are left (a data set needs 3 compounds and 1 descriptor)";
+    return failed(error,
+                  "nothing usable remains: " + std::to_string(training.size()) +
+                      (test.empty() ? " compounds" : " training compounds") + " and " +
+                      std::to_string(kept.kept_descriptors.size()) +
+                      " descriptors are left (a data set needs 3 compounds and 1 descriptor)");
   if ((options.test_fraction || options.test_ids_path) && test.empty())
-    return *options.test_ids_path +
-           ": none of its ids is a kept compound, so the test set is empty";
+    return failed(error, *options.test_ids_path +
+                             ": none of its ids is a kept compound, so the test set is empty");
   if (options.block)
     if (std::string problem = block_problem(*options.block, kept.kept_descriptors.size());
         !problem.empty())
-      return problem;
+      return failed(error, problem);
 
   std::vector<std::string> header_names;
   std::vector<std::size_t> table_columns;
@@ -471,11 +480,11 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
     return std::string();
   };
   if (std::string problem = add_set(options.output_path, training, options.block); !problem.empty())
-    return problem;
+    return failed(error, problem);
   const std::string test_path = test_set_path(options.output_path);
   if (!test.empty())
     if (std::string problem = add_set(test_path, test, std::nullopt); !problem.empty())
-      return problem;
+      return failed(error, problem);
   outputs.push_back(
       {compound_ids_path_for(options.output_path),
        compound_list_text(
@@ -491,9 +500,14 @@ std::string run_import(const ImportOptions& options, ImportRecord& record) {
   if (record_source)
     outputs.push_back(
         {descriptor_source_path(options.output_path), descriptor_source_text(source, names)});
-  if (std::string problem = write_whole_files(outputs); !problem.empty()) return problem;
+  if (std::string problem = write_whole_files(outputs); !problem.empty())
+    return failed(error, problem);
   for (const OutputText& output : outputs) record.files_written.push_back(output.path);
-  return remove_stale_outputs(options.output_path, !test.empty(), record_source, record);
+  if (std::string problem =
+          remove_stale_outputs(options.output_path, !test.empty(), record_source, record);
+      !problem.empty())
+    return failed(error, problem);
+  return true;
 }
 
 }  // namespace velkit

@@ -92,9 +92,9 @@ struct ImportRecord {
 // The test set beside OUT.txt: OUT.test.txt (its compound ids go to compound_ids_path_for).
 std::string test_set_path(const std::string& output_path);
 
-// Runs the import. Returns an empty string when a usable data set was written, otherwise why not
-// (an unreadable table, a column not found, fewer than 3 compounds or no descriptor left, ...);
-// `record` holds what was read and dropped either way.
-std::string run_import(const ImportOptions& options, ImportRecord& record);
+// Runs the import. True when a usable data set was written; otherwise false, with `error` saying
+// why not (an unreadable table, a column not found, fewer than 3 compounds or no descriptor
+// left, ...). `record` holds what was read and dropped either way.
+bool run_import(const ImportOptions& options, ImportRecord& record, std::string& error);
 
 }  // namespace velkit

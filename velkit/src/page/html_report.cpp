@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "page/svg_writer.h"
+#include "strategy_titles.h"
 #include "structures/structure_drawing.h"
 
 namespace velkit {
@@ -82,8 +83,9 @@ std::string inline_svg(const std::string& document) {
 std::string model_section(const ValidationResult& result, const ValidationContext& context) {
   std::string html =
       "<h2>Model</h2>\n<p>Model " + std::to_string(result.model_number) + " of " +
-      std::to_string(result.model_count) + " in the report: " + strategy_name(result.strategy) +
-      ", " + std::to_string(result.k) +
+      std::to_string(result.model_count) +
+      " in the report: " + velkor::strategy_name(result.strategy) + ", " +
+      std::to_string(result.k) +
       " descriptors. The refit on the training set gives the report's coefficients.</p>\n";
   html += "<p class=\"equation\">" + xml_escape(model_equation(result, context)) + "</p>\n";
   html +=
@@ -109,7 +111,8 @@ std::string statistics_section(const ValidationResult& result) {
           stat_row("Q\xC2\xB2 leave-one-out", result.q2_loo) +
           stat_row("Q\xC2\xB2 " + leave_many_out_label(result.leave_many_out) + " (mean of " +
                        std::to_string(result.leave_many_out.repeats_done) + " of " +
-                       std::to_string(result.leave_many_out.repeats) + " repeats)",
+                       std::to_string(result.leave_many_out.repeats) +
+                       (result.leave_many_out.repeats == 1 ? " repeat)" : " repeats)"),
                    result.leave_many_out.mean_q2);
   if (const std::string gap = leave_many_out_gap(result); !gap.empty())
     html += "<tr><td class=\"text note\" colspan=\"2\">" + xml_escape(with_q_squared(gap)) +

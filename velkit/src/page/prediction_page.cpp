@@ -5,6 +5,7 @@
 #include "page/html_report.h"
 #include "page/scatter_plot.h"
 #include "page/svg_writer.h"
+#include "strategy_titles.h"
 #include "structures/structure_drawing.h"
 #include "validate/validation_outputs.h"
 
@@ -174,10 +175,10 @@ std::string prediction_html(const PredictionModel& model, const PredictionSummar
           "<br>compounds " + xml_escape(summary.source) + "<br>predictions " +
           xml_escape(context.out_path) + "</p>\n";
   html += "<h2>Model</h2>\n<p class=\"equation\">" + xml_escape(prediction_equation(model)) +
-          "</p>\n<p>" + strategy_name(model.provenance.strategy) + ", " + std::to_string(model.k) +
-          " descriptors, " + std::to_string(model.m) + " training compounds; r\xC2\xB2 " +
-          page_number(model.r2) + ", Q\xC2\xB2 leave-one-out " + page_number(model.q2) + ", s " +
-          page_number(model.s) + ".</p>\n";
+          "</p>\n<p>" + velkor::strategy_name(model.provenance.strategy) + ", " +
+          std::to_string(model.k) + " descriptors, " + std::to_string(model.m) +
+          " training compounds; r\xC2\xB2 " + page_number(model.r2) + ", Q\xC2\xB2 leave-one-out " +
+          page_number(model.q2) + ", s " + page_number(model.s) + ".</p>\n";
 
   const std::size_t outside = summary.predicted - summary.inside;
   html += "<h2>Applicability domain</h2>\n<table>\n";

@@ -12,6 +12,7 @@
 #include "common/output_file.h"
 #include "predict/student_t.h"
 #include "shard.h"
+#include "strategy_titles.h"
 #include "validate/model_design.h"
 
 #ifndef VELKIT_VERSION
@@ -88,9 +89,11 @@ double neighbour_distance(const PredictionModel& model, const double* z, int ski
   return found > 0 ? sum / found : std::numeric_limits<double>::quiet_NaN();
 }
 
-PredictionModel model_from_validation(const ValidationResult& result, const DataSet& train,
-                                      const std::string& activity,
-                                      const ModelProvenance& provenance) {
+std::optional<PredictionModel> model_from_validation(const ValidationResult& result,
+                                                     const DataSet& train,
+                                                     const std::string& activity,
+                                                     const ModelProvenance& provenance,
+                                                     std::string& error) {
   PredictionModel model;
   model.activity = activity;
   model.m = result.training_count;
@@ -130,8 +133,10 @@ PredictionModel model_from_validation(const ValidationResult& result, const Data
   model.t_975 = student_t_quantile(0.975, m - k - 1);
   const std::optional<LeverageFactor> factor =
       leverage_factor(design_matrix(train, columns), m, k + 1);
-  if (!factor)
-    throw ValidationError("the model's descriptors are linearly dependent in the training set");
+  if (!factor) {
+    error = "the model's descriptors are linearly dependent in the training set";
+    return std::nullopt;
+  }
   model.leverage = *factor;
   model.cross_product_inverse = cross_product_inverse(*factor);
   model.warning_leverage = result.warning_leverage;
@@ -220,7 +225,7 @@ json model_json(const PredictionModel& model) {
            {{"report", from.report},
             {"model_number", from.model_number},
             {"strategy", std::string(1, from.strategy)},
-            {"strategy_name", strategy_name(from.strategy)},
+            {"strategy_name", velkor::strategy_name(from.strategy)},
             {"training_set", from.training_set},
             {"data_set_fingerprint", from.data_set_fingerprint},
             {"velkit_version", from.velkit_version},

@@ -78,10 +78,13 @@ struct PredictionModel {
 constexpr double kDistancePercentile = 0.95;
 constexpr int kNeighbours = 5;
 
-// The model of a validation, with the training set it was fitted on.
-PredictionModel model_from_validation(const ValidationResult& result, const DataSet& train,
-                                      const std::string& activity,
-                                      const ModelProvenance& provenance);
+// The model of a validation, with the training set it was fitted on; nullopt, with `error` saying
+// why, when the model's descriptors are linearly dependent there.
+std::optional<PredictionModel> model_from_validation(const ValidationResult& result,
+                                                     const DataSet& train,
+                                                     const std::string& activity,
+                                                     const ModelProvenance& provenance,
+                                                     std::string& error);
 
 // The mean Euclidean distance from the standardised point z (k values) to its `neighbours`
 // nearest training compounds; `skip` is a training row to leave out (-1: none).

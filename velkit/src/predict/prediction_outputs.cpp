@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "strategy_titles.h"
 #include "validate/validation_outputs.h"
 
 namespace velkit {
@@ -62,8 +63,8 @@ std::string prediction_tsv_line(const PredictionModel& model, const CompoundRow&
 void print_prediction_summary(std::FILE* out, const PredictionModel& model,
                               const PredictionSummary& summary, const PredictionContext& context) {
   std::fprintf(out, "Model %s: %s, %d descriptors, %d training compounds\n",
-               context.model_path.c_str(), strategy_name(model.provenance.strategy), model.k,
-               model.m);
+               context.model_path.c_str(), velkor::strategy_name(model.provenance.strategy),
+               model.k, model.m);
   std::fprintf(out, "\n  %s\n\n", prediction_equation(model).c_str());
   std::fprintf(out, "Compounds: %s\n", summary.source.c_str());
   std::fprintf(out, "  %zu read, %zu predicted, %zu not predicted\n", summary.read,

@@ -9,6 +9,7 @@
 #include "common/output_file.h"
 #include "fit_failures.h"
 #include "models_file.h"
+#include "shards/merged_models.h"
 
 namespace velkit {
 
@@ -32,20 +33,22 @@ struct Piece {
   enum class Kind { block, shown_failure, summary } kind;
   std::uint64_t offset;
   std::uint64_t length;
-  double r2;  // of a block
+  double r2;          // of a block
+  std::size_t block;  // a block's place among the sidecar's blocks
 };
 
 // The blocks, the shown failures and the summary line of a shard, in the order of the report.
 std::vector<Piece> pieces_of(const velkor::ShardSidecar& s) {
   std::vector<Piece> pieces;
-  for (const velkor::ShardBlock& b : s.blocks) {
-    pieces.push_back({Piece::Kind::block, b.offset, b.length, b.r2});
+  for (std::size_t b = 0; b < s.blocks.size(); ++b) {
+    pieces.push_back(
+        {Piece::Kind::block, s.blocks[b].offset, s.blocks[b].length, s.blocks[b].r2, b});
   }
   for (const velkor::ShardSpan& f : s.shown_failures) {
-    pieces.push_back({Piece::Kind::shown_failure, f.offset, f.length, 0.0});
+    pieces.push_back({Piece::Kind::shown_failure, f.offset, f.length, 0.0, 0});
   }
   if (s.summary.length > 0) {
-    pieces.push_back({Piece::Kind::summary, s.summary.offset, s.summary.length, 0.0});
+    pieces.push_back({Piece::Kind::summary, s.summary.offset, s.summary.length, 0.0, 0});
   }
   std::stable_sort(pieces.begin(), pieces.end(),
                    [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
@@ -198,11 +201,13 @@ bool order_shard_set(std::vector<ShardReport>& shards, std::string& error) {
   return true;
 }
 
-std::string merge_shard_reports(const std::vector<ShardReport>& shards) {
+std::string merge_shard_reports(const std::vector<ShardReport>& shards,
+                                std::vector<KeptBlock>* kept_blocks) {
   std::string merged = header_of(shards.front());
   double best = 0.0;        // as the whole search starts
   long failures_shown = 0;  // the whole search shows the first kShown
-  for (const ShardReport& r : shards) {
+  for (std::size_t shard = 0; shard < shards.size(); ++shard) {
+    const ShardReport& r = shards[shard];
     std::uint64_t at = r.sidecar.header_bytes;
     for (const Piece& piece : pieces_of(r.sidecar)) {
       merged.append(r.text, at, piece.offset - at);  // what the engine printed in between
@@ -210,6 +215,7 @@ std::string merge_shard_reports(const std::vector<ShardReport>& shards) {
       if (piece.kind == Piece::Kind::block) {
         keep = piece.r2 > best;
         if (keep) best = piece.r2;
+        if (keep && kept_blocks) kept_blocks->push_back({shard, piece.block});
       } else if (piece.kind == Piece::Kind::shown_failure) {
         keep = failures_shown < velkor::FitFailures::kShown;
         if (keep) ++failures_shown;
@@ -231,7 +237,9 @@ std::uint64_t failed_fits(const std::vector<ShardReport>& shards) {
   return total;
 }
 
-std::string merge_shards(const std::vector<std::string>& paths, const std::string& output) {
+bool merge_shards(const std::vector<std::string>& paths, const std::string& output,
+                  std::string& error, std::string& note) {
+  note.clear();
   // Every shard report and its sidecar are inputs; the merged report may be none of them.
   RunFiles files;
   for (const std::string& path : paths) {
@@ -239,20 +247,39 @@ std::string merge_shards(const std::vector<std::string>& paths, const std::strin
     files.add_input(velkor::sidecar_name(path), "the shard file");
   }
   files.add_output(output);
-  if (std::string problem = files.problem(); !problem.empty()) return problem;
+  const std::string models_path = velkor::models_file_name(output);
+  files.add_output(models_path);
+  if (std::string problem = files.problem(); !problem.empty()) {
+    error = problem;
+    return false;
+  }
   std::vector<ShardReport> shards;
-  std::string error;
   for (const std::string& path : paths) {
     std::optional<ShardReport> shard = load_shard_report(path, error);
-    if (!shard) return error;
+    if (!shard) return false;
     shards.push_back(std::move(*shard));
   }
-  if (!order_shard_set(shards, error)) return error;
-  if (std::string problem = write_whole_file(output, merge_shard_reports(shards)); !problem.empty())
-    return problem;
-  // A models file left beside this report name by an earlier whole run belongs to that run.
-  std::remove(velkor::models_file_name(output).c_str());
-  return {};
+  if (!order_shard_set(shards, error)) return false;
+  std::vector<KeptBlock> kept;
+  const std::string merged = merge_shard_reports(shards, &kept);
+  const std::optional<std::string> models = merged_models_text(shards, kept, merged, note);
+  if (std::string problem = write_whole_file(output, merged); !problem.empty()) {
+    error = problem;
+    return false;
+  }
+  // The models file of the merged report, or none: one left beside this report name by an
+  // earlier run belongs to that run.
+  if (!models) {
+    std::remove(models_path.c_str());
+    note += "; no models file is written beside '" + output + "'";
+    return true;
+  }
+  if (std::string problem = write_whole_file(models_path, *models); !problem.empty()) {
+    std::remove(models_path.c_str());
+    error = problem;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace velkit

@@ -2,6 +2,7 @@
 // sidecar, become the report that the same run without shards writes, byte for byte.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,17 +27,29 @@ std::optional<ShardReport> load_shard_report(const std::string& path, std::strin
 // otherwise.
 bool order_shard_set(std::vector<ShardReport>& shards, std::string& error);
 
+// A block of a shard that the merged report keeps: the shard's place among the ordered shards
+// and the block's among its sidecar's blocks.
+struct KeptBlock {
+  std::size_t shard = 0;
+  std::size_t block = 0;
+};
+
 // The report of the whole run from the ordered shards. A shard's block is kept only when its
 // r-squared is strictly above that of every block kept before it, as the whole search decides;
 // the messages of failed fits on dependent columns are kept for the first ones of the whole
 // search only, and the shards' lines that count them give way to one line with the count of the
-// whole search; everything else the search printed is kept in its place.
-std::string merge_shard_reports(const std::vector<ShardReport>& shards);
+// whole search; everything else the search printed is kept in its place. `kept_blocks`, when
+// given, receives the blocks kept, in the merged report's order.
+std::string merge_shard_reports(const std::vector<ShardReport>& shards,
+                                std::vector<KeptBlock>* kept_blocks = nullptr);
 
 // The whole merge: every shard report with its sidecar at `paths` (any order) into the report
-// of the whole run at `output`, written whole or not at all. Empty on success; otherwise what
-// went wrong, naming the file.
-std::string merge_shards(const std::vector<std::string>& paths, const std::string& output);
+// of the whole run at `output`, written whole or not at all, and beside it the models file of
+// the merged report from the shards' own models files (merged_models.h). False with `error`
+// naming the file and saying what went wrong. `note` says why no models file was written
+// (empty when one was).
+bool merge_shards(const std::vector<std::string>& paths, const std::string& output,
+                  std::string& error, std::string& note);
 
 // Candidates whose fit failed, over all the shards.
 std::uint64_t failed_fits(const std::vector<ShardReport>& shards);

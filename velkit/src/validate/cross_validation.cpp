@@ -67,6 +67,9 @@ LeaveManyOut leave_many_out(const std::vector<double>& design, const std::vector
   LeaveManyOut result;
   result.folds = folds;
   result.compounds = m;
+  // With as many folds as compounds every shuffle gives the same partition, one compound to a
+  // fold: the repeats would all give the same figure, so it is computed once.
+  if (folds == m) repeats = std::min(repeats, 1);
   result.repeats = repeats;
   const double mean = mean_of(y);
   double tss = 0.0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "names.h"
 #include "validate/model_design.h"
@@ -26,31 +27,42 @@ bool agrees_to_printed(double value, const std::string& printed) {
 
 namespace {
 
-const ReportedModel& chosen_model(const VelkorReport& report, int number) {
-  if (report.models.empty()) throw ValidationError("the report holds no model block");
-  if (number == 0) return report.models.back();
-  if (number < 0 || number > static_cast<int>(report.models.size()))
-    throw ValidationError("the report holds " + std::to_string(report.models.size()) +
-                          " model blocks, not " + std::to_string(number));
-  return report.models[number - 1];
+// The report's block `number` (0: the last); null, with `error` saying why, when there is none.
+const velkor::ParsedModel* chosen_model(const velkor::ParsedReport& report, int number,
+                                        std::string& error) {
+  if (report.models.empty()) {
+    error = "the report holds no model block";
+    return nullptr;
+  }
+  if (number == 0) return &report.models.back();
+  if (number < 0 || number > static_cast<int>(report.models.size())) {
+    error = "the report holds " + std::to_string(report.models.size()) + " model blocks, not " +
+            std::to_string(number);
+    return nullptr;
+  }
+  return &report.models[number - 1];
 }
 
-std::vector<ModelTerm> match_terms(const ReportedModel& model, const DataSet& train,
-                                   const DataSet* test) {
+std::optional<std::vector<ModelTerm>> match_terms(const velkor::ParsedModel& model,
+                                                  const DataSet& train, const DataSet* test,
+                                                  std::string& error) {
   std::vector<ModelTerm> terms;
-  for (const ReportedCoefficient& reported : model.descriptors) {
+  for (const velkor::ParsedCoefficient& reported : model.descriptors) {
     ModelTerm term;
-    const std::optional<int> column = find_reported_descriptor(reported, train);
-    if (!column)
-      throw ValidationError("the model's descriptor '" + reported.name +
-                            "' is not in the training set");
+    const std::optional<int> column = velkor::find_reported_descriptor(reported, train);
+    if (!column) {
+      error = "the model's descriptor '" + reported.name + "' is not in the training set";
+      return std::nullopt;
+    }
     term.train_column = *column;
     term.name = velkor::name_at(train.names, *column);
     term.printed = reported.value_text;
     if (test != nullptr) {
       const std::optional<int> test_column = column_of(*test, term.name);
-      if (!test_column)
-        throw ValidationError("the model's descriptor '" + term.name + "' is not in the test set");
+      if (!test_column) {
+        error = "the model's descriptor '" + term.name + "' is not in the test set";
+        return std::nullopt;
+      }
       term.test_column = *test_column;
     }
     terms.push_back(term);
@@ -59,26 +71,30 @@ std::vector<ModelTerm> match_terms(const ReportedModel& model, const DataSet& tr
 }
 
 // The refit must give the printed coefficients: otherwise the report was made from other data.
-void check_refit(const ValidationResult& result) {
-  auto check = [](const ModelTerm& term) {
-    if (!agrees_to_printed(term.coefficient, term.printed)) {
-      char refit[64];
-      std::snprintf(refit, sizeof refit, "%.6g", term.coefficient);
-      throw ValidationError("the refit on the training set gives " + std::string(refit) + " for " +
-                            term.name + ", the report " + term.printed +
-                            ": the report does not belong to this training set");
-    }
+bool check_refit(const ValidationResult& result, std::string& error) {
+  auto agrees = [&error](const ModelTerm& term) {
+    if (agrees_to_printed(term.coefficient, term.printed)) return true;
+    char refit[64];
+    std::snprintf(refit, sizeof refit, "%.6g", term.coefficient);
+    error = "the refit on the training set gives " + std::string(refit) + " for " + term.name +
+            ", the report " + term.printed + ": the report does not belong to this training set";
+    return false;
   };
-  check(result.constant);
-  for (const ModelTerm& term : result.terms) check(term);
+  if (!agrees(result.constant)) return false;
+  for (const ModelTerm& term : result.terms)
+    if (!agrees(term)) return false;
+  return true;
 }
 
-std::vector<std::string> ids_or_numbers(const std::vector<std::string>* ids, int count,
-                                        const char* prefix, const char* set) {
+std::optional<std::vector<std::string>> ids_or_numbers(const std::vector<std::string>* ids,
+                                                       int count, const char* prefix,
+                                                       const char* set, std::string& error) {
   if (ids != nullptr) {
-    if (static_cast<int>(ids->size()) != count)
-      throw ValidationError("the compound ids name " + std::to_string(ids->size()) + " " + set +
-                            " compounds, the " + set + " set holds " + std::to_string(count));
+    if (static_cast<int>(ids->size()) != count) {
+      error = "the compound ids name " + std::to_string(ids->size()) + " " + set +
+              " compounds, the " + set + " set holds " + std::to_string(count);
+      return std::nullopt;
+    }
     return *ids;
   }
   std::vector<std::string> numbers;
@@ -111,44 +127,60 @@ std::vector<double> test_design(const DataSet& test, const std::vector<ModelTerm
 }
 
 // Refuses a model that is not fitted on the training set of m compounds.
-void check_model_fits(const ReportedModel& model, int m) {
-  if (model.compounds != m)
-    throw ValidationError("the report's model is fitted on " + std::to_string(model.compounds) +
-                          " compounds, the training set holds " + std::to_string(m) +
-                          ": the report does not belong to this training set");
-  if (model.strategy == 'r')
-    throw ValidationError(
-        "the random algorithm's models are fitted on random numbers, not on the training set");
+bool check_model_fits(const velkor::ParsedModel& model, int m, std::string& error) {
+  if (model.compounds != m) {
+    error = "the report's model is fitted on " + std::to_string(model.compounds) +
+            " compounds, the training set holds " + std::to_string(m) +
+            ": the report does not belong to this training set";
+    return false;
+  }
+  if (model.strategy == 'r') {
+    error = "the random algorithm's models are fitted on random numbers, not on the training set";
+    return false;
+  }
+  return true;
 }
 
 // The test set's predictions, external statistics, domain and repeated compounds, from the
 // training design matrix and the refitted coefficients.
-void add_test_set(ValidationResult& result, const DataSet& train, const DataSet& test,
+bool add_test_set(ValidationResult& result, const DataSet& train, const DataSet& test,
                   const CompoundIds* ids, const std::vector<double>& design,
-                  const std::vector<double>& coefficients) {
+                  const std::vector<double>& coefficients, std::string& error) {
   const int m = train.m;
   const int p = result.k + 1;
-  result.repeated = repeated_compounds(
-      train, test, ids_or_numbers(ids ? &ids->training : nullptr, m, "training-", "training"),
-      ids_or_numbers(ids ? &ids->test : nullptr, result.test_count, "test-", "test"));
+  const std::optional<std::vector<std::string>> training_ids =
+      ids_or_numbers(ids ? &ids->training : nullptr, m, "training-", "training", error);
+  if (!training_ids) return false;
+  const std::optional<std::vector<std::string>> test_ids =
+      ids_or_numbers(ids ? &ids->test : nullptr, result.test_count, "test-", "test", error);
+  if (!test_ids) return false;
+  std::optional<std::vector<RepeatedCompound>> repeated =
+      repeated_compounds(train, test, *training_ids, *test_ids, error);
+  if (!repeated) return false;
+  result.repeated = std::move(*repeated);
   const std::vector<double> rows = test_design(test, result.terms);
   const std::vector<double> predicted = predictions(rows, p, coefficients);
   result.external = external_statistics(test.y, predicted, train.y);
   std::vector<double> test_residuals(predicted.size());
   for (std::size_t i = 0; i < predicted.size(); ++i) test_residuals[i] = test.y[i] - predicted[i];
-  add_compounds(result,
-                ids_or_numbers(ids ? &ids->test : nullptr, result.test_count, "test-", "test"),
-                true, test.y, predicted,
+  add_compounds(result, *test_ids, true, test.y, predicted,
                 domain_points(*leverages(design, m, p, rows), test_residuals, result.training.s,
                               result.warning_leverage));
+  return true;
 }
+
+const char* const kDependent = "the model's descriptors are linearly dependent in the training set";
 
 }  // namespace
 
-ValidationResult validate_model(const VelkorReport& report, const DataSet& train,
-                                const DataSet* test, const CompoundIds* ids,
-                                const ValidationSettings& settings, const RerunProgress& progress) {
-  const ReportedModel& model = chosen_model(report, settings.model_number);
+std::optional<ValidationResult> validate_model(const velkor::ParsedReport& report,
+                                               const DataSet& train, const DataSet* test,
+                                               const CompoundIds* ids,
+                                               const ValidationSettings& settings,
+                                               const RerunProgress& progress, std::string& error) {
+  const velkor::ParsedModel* chosen = chosen_model(report, settings.model_number, error);
+  if (chosen == nullptr) return std::nullopt;
+  const velkor::ParsedModel& model = *chosen;
   ValidationResult result;
   result.strategy = model.strategy;
   result.model_count = static_cast<int>(report.models.size());
@@ -157,27 +189,32 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
   const int m = train.m;
   result.training_count = m;
   result.test_count = test != nullptr ? test->m : 0;
-  check_model_fits(model, m);
-  result.terms = match_terms(model, train, test);
+  if (!check_model_fits(model, m, error)) return std::nullopt;
+  std::optional<std::vector<ModelTerm>> terms = match_terms(model, train, test, error);
+  if (!terms) return std::nullopt;
+  result.terms = std::move(*terms);
 
   std::vector<int> columns;
   for (const ModelTerm& term : result.terms) columns.push_back(term.train_column);
   const int p = model.k + 1;
-  if (m <= p)
-    throw ValidationError("a model of " + std::to_string(model.k) +
-                          " descriptors needs more than " + std::to_string(p) +
-                          " training compounds");
+  if (m <= p) {
+    error = "a model of " + std::to_string(model.k) + " descriptors needs more than " +
+            std::to_string(p) + " training compounds";
+    return std::nullopt;
+  }
   const std::vector<double> design = design_matrix(train, columns);
   const std::optional<EngineFit> fit = engine_fit(design, train.y, m, p);
-  if (!fit)
-    throw ValidationError("the model's descriptors are linearly dependent in the training set");
+  if (!fit) {
+    error = kDependent;
+    return std::nullopt;
+  }
   result.constant = {
       "constant", -1, -1, fit->coefficients[0], fit->errors[0], model.constant.value_text};
   for (int j = 0; j < model.k; ++j) {
     result.terms[j].coefficient = fit->coefficients[j + 1];
     result.terms[j].error = fit->errors[j + 1];
   }
-  check_refit(result);
+  if (!check_refit(result, error)) return std::nullopt;
 
   const std::vector<double> fitted = predictions(design, p, fit->coefficients);
   result.training = fit_statistics(train.y, fitted, model.k);
@@ -187,17 +224,22 @@ ValidationResult validate_model(const VelkorReport& report, const DataSet& train
 
   result.warning_leverage = warning_leverage(model.k, m);
   std::optional<std::vector<double>> training_leverage = leverages(design, m, p, design);
-  if (!training_leverage)
-    throw ValidationError("the model's descriptors are linearly dependent in the training set");
+  if (!training_leverage) {
+    error = kDependent;
+    return std::nullopt;
+  }
   std::vector<double> residuals(static_cast<std::size_t>(m));
   for (int i = 0; i < m; ++i) residuals[i] = train.y[i] - fitted[i];
+  const std::optional<std::vector<std::string>> training_ids =
+      ids_or_numbers(ids ? &ids->training : nullptr, m, "training-", "training", error);
+  if (!training_ids) return std::nullopt;
   add_compounds(
-      result, ids_or_numbers(ids ? &ids->training : nullptr, m, "training-", "training"), false,
-      train.y, fitted,
+      result, *training_ids, false, train.y, fitted,
       domain_points(*training_leverage, residuals, result.training.s, result.warning_leverage));
 
   result.numbered_ids = ids == nullptr;
-  if (test != nullptr) add_test_set(result, train, *test, ids, design, fit->coefficients);
+  if (test != nullptr && !add_test_set(result, train, *test, ids, design, fit->coefficients, error))
+    return std::nullopt;
 
   if (settings.y_runs > 0)
     result.randomisation = y_randomise(settings.run, train, columns, result.training.r2,

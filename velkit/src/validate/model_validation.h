@@ -6,26 +6,20 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/compound_ids.h"
 #include "common/velkor_data_set.h"
+#include "report_reader.h"
 #include "validate/applicability_domain.h"
 #include "validate/cross_validation.h"
-#include "validate/report_reader.h"
 #include "validate/split_consistency.h"
 #include "validate/validation_statistics.h"
 #include "validate/velkor_engine_adapter.h"
 #include "validate/y_randomisation.h"
 
 namespace velkit {
-
-// A report and data that do not go together, or a model that cannot be validated.
-struct ValidationError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 struct ValidationSettings {
   int model_number = 0;  // 1-based block of the report; 0 for the last
@@ -80,9 +74,13 @@ struct ValidationResult {
 };
 
 // ids may be null (compounds are then called training-1 ..., test-1 ...); test may be null.
-ValidationResult validate_model(const VelkorReport& report, const DataSet& train,
-                                const DataSet* test, const CompoundIds* ids,
-                                const ValidationSettings& settings, const RerunProgress& progress);
+// nullopt, with `error` saying why, when the report and the data do not go together or the
+// model cannot be validated.
+std::optional<ValidationResult> validate_model(const velkor::ParsedReport& report,
+                                               const DataSet& train, const DataSet* test,
+                                               const CompoundIds* ids,
+                                               const ValidationSettings& settings,
+                                               const RerunProgress& progress, std::string& error);
 
 // True when value, printed as the report printed `printed` ("%7lf" or "%7e"), could give that
 // text: within half a unit of its last printed digit.

@@ -7,8 +7,8 @@
 namespace velkit {
 
 std::optional<velkor::ModelsFile> read_run_models(const std::string& report_path,
-                                                  const VelkorReport& report, const DataSet& train,
-                                                  std::string& note) {
+                                                  const velkor::ParsedReport& report,
+                                                  const DataSet& train, std::string& note) {
   note.clear();
   const std::string path = velkor::models_file_name(report_path);
   std::error_code ignored;
@@ -38,7 +38,7 @@ std::optional<velkor::ModelsFile> read_run_models(const std::string& report_path
   }
   bool same = file->models.size() == report.models.size();
   for (std::size_t b = 0; same && b < report.models.size(); ++b) {
-    const std::vector<ReportedCoefficient>& printed = report.models[b].descriptors;
+    const std::vector<velkor::ParsedCoefficient>& printed = report.models[b].descriptors;
     same = printed.size() == file->models[b].names.size();
     for (std::size_t z = 0; same && z < printed.size(); ++z) {
       const std::string& exact = file->models[b].names[z];

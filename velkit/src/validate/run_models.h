@@ -8,7 +8,7 @@
 
 #include "common/velkor_data_set.h"
 #include "models_file.h"
-#include "validate/report_reader.h"
+#include "report_reader.h"
 
 namespace velkit {
 
@@ -17,7 +17,7 @@ namespace velkit {
 // (the same models by name); nullopt otherwise, with `note` saying why a file that is there is
 // not used (empty when there is none).
 std::optional<velkor::ModelsFile> read_run_models(const std::string& report_path,
-                                                  const VelkorReport& report, const DataSet& train,
-                                                  std::string& note);
+                                                  const velkor::ParsedReport& report,
+                                                  const DataSet& train, std::string& note);
 
 }  // namespace velkit

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "validate/model_validation.h"
-
 namespace velkit {
 
 namespace {
@@ -15,20 +13,24 @@ std::string hex(std::uint64_t value) {
   return text;
 }
 
-void check_set(const std::optional<SetFingerprint>& written, const std::vector<std::string>& ids,
-               const DataSet& set, const char* name, const std::string& path) {
+bool check_set(const std::optional<SetFingerprint>& written, const std::vector<std::string>& ids,
+               const DataSet& set, const char* name, const std::string& path, std::string& error) {
   const std::string set_name(name);
-  if (ids.size() != static_cast<std::size_t>(set.m))
-    throw ValidationError(path + " names " + std::to_string(ids.size()) + " " + set_name +
-                          " compounds, the " + set_name + " set holds " + std::to_string(set.m) +
-                          ": the ids belong to another split");
-  if (!written) return;
+  if (ids.size() != static_cast<std::size_t>(set.m)) {
+    error = path + " names " + std::to_string(ids.size()) + " " + set_name + " compounds, the " +
+            set_name + " set holds " + std::to_string(set.m) + ": the ids belong to another split";
+    return false;
+  }
+  if (!written) return true;
   const std::uint64_t actual = activity_fingerprint(set.y);
-  if (written->compounds != static_cast<std::size_t>(set.m) || written->activities != actual)
-    throw ValidationError(path + " was written for another " + set_name +
-                          " set: the fingerprint of its activities is " + hex(written->activities) +
-                          ", that of the " + set_name + " set " + hex(actual) +
-                          ", so its ids would label the compounds wrongly");
+  if (written->compounds != static_cast<std::size_t>(set.m) || written->activities != actual) {
+    error = path + " was written for another " + set_name +
+            " set: the fingerprint of its activities is " + hex(written->activities) +
+            ", that of the " + set_name + " set " + hex(actual) +
+            ", so its ids would label the compounds wrongly";
+    return false;
+  }
+  return true;
 }
 
 // The bits of a row on the shared columns and the activity, as a text key (0.0 and -0.0 alike).
@@ -45,15 +47,16 @@ std::string row_key(const DataSet& set, int row, const std::vector<int>& columns
 
 }  // namespace
 
-void check_compound_ids(const CompoundIds& ids, const std::string& path, const DataSet& train,
-                        const DataSet* test) {
-  check_set(ids.training_fingerprint, ids.training, train, "training", path);
-  if (test != nullptr) check_set(ids.test_fingerprint, ids.test, *test, "test", path);
+bool check_compound_ids(const CompoundIds& ids, const std::string& path, const DataSet& train,
+                        const DataSet* test, std::string& error) {
+  if (!check_set(ids.training_fingerprint, ids.training, train, "training", path, error))
+    return false;
+  return test == nullptr || check_set(ids.test_fingerprint, ids.test, *test, "test", path, error);
 }
 
-std::vector<RepeatedCompound> repeated_compounds(const DataSet& train, const DataSet& test,
-                                                 const std::vector<std::string>& training_ids,
-                                                 const std::vector<std::string>& test_ids) {
+std::optional<std::vector<RepeatedCompound>> repeated_compounds(
+    const DataSet& train, const DataSet& test, const std::vector<std::string>& training_ids,
+    const std::vector<std::string>& test_ids, std::string& error) {
   std::vector<int> train_columns, test_columns;
   const std::vector<std::string> names = descriptor_names(train);
   for (std::size_t j = 0; j < names.size(); ++j) {
@@ -71,11 +74,12 @@ std::vector<RepeatedCompound> repeated_compounds(const DataSet& train, const Dat
     if (found != training_rows.end())
       repeated.push_back({test_ids[static_cast<std::size_t>(i)], training_ids[found->second]});
   }
-  if (!repeated.empty() && repeated.size() == static_cast<std::size_t>(test.m))
-    throw ValidationError(
-        "every test compound repeats a training compound (test " + repeated.front().test_id +
-        " is training " + repeated.front().training_id +
-        ", on every descriptor and the activity): the test set is no external test");
+  if (!repeated.empty() && repeated.size() == static_cast<std::size_t>(test.m)) {
+    error = "every test compound repeats a training compound (test " + repeated.front().test_id +
+            " is training " + repeated.front().training_id +
+            ", on every descriptor and the activity): the test set is no external test";
+    return std::nullopt;
+  }
   return repeated;
 }
 

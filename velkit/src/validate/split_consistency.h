@@ -3,6 +3,7 @@
 // external test.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,11 @@
 
 namespace velkit {
 
-// Throws ValidationError when the ids list `path` was written for other sets: it names other
-// counts of compounds, or the fingerprint velkit import wrote into it differs from that of the
-// sets' activities. `test` may be null (the list's test compounds are then not used).
-void check_compound_ids(const CompoundIds& ids, const std::string& path, const DataSet& train,
-                        const DataSet* test);
+// False, with `error` saying why, when the ids list `path` was written for other sets: it names
+// other counts of compounds, or the fingerprint velkit import wrote into it differs from that of
+// the sets' activities. `test` may be null (the list's test compounds are then not used).
+bool check_compound_ids(const CompoundIds& ids, const std::string& path, const DataSet& train,
+                        const DataSet* test, std::string& error);
 
 // A test compound whose row, on every descriptor the two sets share and the activity, is that
 // of a training compound.
@@ -25,10 +26,10 @@ struct RepeatedCompound {
 };
 
 // The test compounds that repeat a training compound, in test order (the first training
-// compound each repeats). Throws ValidationError when every test compound does: the test set is
-// then the training set or a part of it.
-std::vector<RepeatedCompound> repeated_compounds(const DataSet& train, const DataSet& test,
-                                                 const std::vector<std::string>& training_ids,
-                                                 const std::vector<std::string>& test_ids);
+// compound each repeats). nullopt, with `error` saying why, when every test compound does: the
+// test set is then the training set or a part of it.
+std::optional<std::vector<RepeatedCompound>> repeated_compounds(
+    const DataSet& train, const DataSet& test, const std::vector<std::string>& training_ids,
+    const std::vector<std::string>& test_ids, std::string& error);
 
 }  // namespace velkit

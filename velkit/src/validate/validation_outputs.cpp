@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "strategy_titles.h"
+
 namespace velkit {
 
 namespace {
@@ -29,8 +31,10 @@ void print_training(std::FILE* out, const ValidationResult& result,
   print_row(out, "CCC", result.training.ccc);
   print_row(out, "Q2 leave-one-out", result.q2_loo);
   const LeaveManyOut& lmo = result.leave_many_out;
+  // Leave-one-out has one partition, so its repeat count says nothing.
   const std::string label =
-      "Q2 " + leave_many_out_label(lmo) + ", " + std::to_string(lmo.repeats) + " repeats";
+      "Q2 " + leave_many_out_label(lmo) +
+      (lmo.folds == lmo.compounds ? "" : ", " + std::to_string(lmo.repeats) + " repeats");
   std::fprintf(out, "  %-28s %s (min %s, max %s; seed %llu)\n", label.c_str(),
                figure(lmo.mean_q2).c_str(), figure(lmo.min_q2).c_str(), figure(lmo.max_q2).c_str(),
                static_cast<unsigned long long>(context.seed));
@@ -157,7 +161,7 @@ void print_summary(std::FILE* out, const ValidationResult& result,
       out,
       "Model %d of %d in %s: %s, %d descriptors; the refit on %s gives the report's coefficients.\n",
       result.model_number, result.model_count, context.report_path.c_str(),
-      strategy_name(result.strategy), result.k, context.train_path.c_str());
+      velkor::strategy_name(result.strategy), result.k, context.train_path.c_str());
   if (result.numbered_ids)
     std::fprintf(out,
                  "\nNo compound ids (no --ids, no %s beside the training set): the compounds are "
@@ -195,7 +199,7 @@ nlohmann::json model_json(const ValidationResult& result, const ValidationContex
   return {{"number", result.model_number},
           {"blocks_in_report", result.model_count},
           {"strategy", std::string(1, result.strategy)},
-          {"strategy_name", strategy_name(result.strategy)},
+          {"strategy_name", velkor::strategy_name(result.strategy)},
           {"k", result.k},
           {"equation", model_equation(result, context)},
           {"constant", term_json(result.constant)},

@@ -463,14 +463,18 @@ std::vector<Case> cases() {
        "--folds 21 is more than the 9 training compounds: give at most 9"},
       {14, "--folds equal to the compounds", [](const fs::path& dir) { import_and_fit(dir); },
        "velkit validate t.vkr --train t.txt --folds 9 --repeats 2 --y-randomise 2 --out v", 0,
-       "  Q2 leave-one-out, 9 folds, 2 repeats ",
+       "  Q2 leave-one-out, 9 folds   ",
        [](const fs::path& dir) {
          const nlohmann::json summary =
              nlohmann::json::parse(read_whole_file(in(dir, "v/summary.json")));
          EXPECT_EQ(summary["training"]["q2_lmo"]["label"], "leave-one-out");
          EXPECT_EQ(summary["training"]["q2_lmo"]["folds"], 9);
+         // Every repeat of leave-one-out is the same partition: it runs once.
+         EXPECT_EQ(summary["training"]["q2_lmo"]["repeats"], 1);
+         EXPECT_NEAR(summary["training"]["q2_lmo"]["mean"].get<double>(),
+                     summary["training"]["q2_loo"].get<double>(), 1e-12);
          EXPECT_NE(read_whole_file(in(dir, "v/report.html"))
-                       .find("Q\xC2\xB2 leave-one-out, 9 folds (mean of 2 of 2 repeats)"),
+                       .find("Q\xC2\xB2 leave-one-out, 9 folds (mean of 1 of 1 repeat)"),
                    std::string::npos);
        },
        "-fold"},

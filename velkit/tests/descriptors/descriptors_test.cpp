@@ -457,6 +457,30 @@ TEST(Descriptors, NotesAndRepeatedIds) {
   EXPECT_EQ(read_csv(out).rows.at("H2O").at("E_LUMO_Eh"), "0");
 }
 
+// A path with a tab or a line break would split its line of the compound list.
+TEST(Descriptors, LogPathsWithTabsOrLineBreaksAreSkipped) {
+  SKIP_WITHOUT_SERIES();
+  const std::string folder = temp_path("odd_paths");
+  ASSERT_EQ(std::system(("mkdir -p " + shell_quoted(folder)).c_str()), 0);
+  const std::string text = read_whole_file(kSeriesLogs[0]);
+  const std::vector<std::string> odd = {folder + "/a\tb.log", folder + "/c\nd.log",
+                                        folder + "/e\rf.log"};
+  for (const std::string& log : odd) write_whole_file(log, text);
+  std::vector<std::string> args = odd;
+  const std::string out = temp_path("odd_paths.csv");
+  args.insert(args.end(), {kSeriesLogs[0], "--atom", "1", "-o", out});
+  const ProgramRun r = velkit(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("4 logs read, 1 gave a row, 3 skipped"), std::string::npos) << r.out;
+  for (const std::string& log : odd) {
+    EXPECT_NE(r.out.find("  skipped " + log +
+                         ": its path holds a tab or a line break, which the compound list can "
+                         "not hold\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
 TEST(Descriptors, CommandLineFaults) {
   SKIP_WITHOUT_SERIES();
   const std::string out = temp_path("faults.txt");

@@ -84,7 +84,8 @@ TEST(ScaffoldSplit, ImportKeepsTheStructures) {
   options.seed = 7;
   options.min_minority = 0;
   velkit::ImportRecord record;
-  ASSERT_EQ(velkit::run_import(options, record), "");
+  std::string error;
+  ASSERT_TRUE(velkit::run_import(options, record, error)) << error;
   EXPECT_EQ(record.smiles_column, "smiles");
   EXPECT_EQ(record.split, "scaffold");
   EXPECT_EQ(record.scaffold_groups, 5u);
@@ -103,8 +104,8 @@ TEST(ScaffoldSplit, ImportKeepsTheStructures) {
   // Without a structure column the scaffold split is refused, naming what it needs.
   velkit_test::write_whole_file(dir + "/plain.csv", "name,pIC50,d1\na,1,2\nb,2,3\nc,3,5\nd,4,4\n");
   options.table_path = dir + "/plain.csv";
-  EXPECT_NE(velkit::run_import(options, record).find("--split scaffold needs the structures"),
-            std::string::npos);
+  EXPECT_FALSE(velkit::run_import(options, record, error));
+  EXPECT_NE(error.find("--split scaffold needs the structures"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -78,9 +78,14 @@ TEST(HeavyCommand, NoMoreShardsThanCombinations) {
     ASSERT_NE(quote, std::string::npos) << run.output;
     const std::string kept =
         folder + "/" + run.output.substr(quote + 1, run.output.rfind('\'') - quote - 1);
-    // Six reports, sidecars, consoles and files of their standard error.
-    EXPECT_EQ(entries_starting(kept, "shard"), 24);
+    // Six reports, sidecars, models files, consoles and files of their standard error.
+    EXPECT_EQ(entries_starting(kept, "shard"), 30);
     EXPECT_TRUE(file_exists(kept + "/shard6.vkr.shard"));
+    EXPECT_TRUE(file_exists(kept + "/shard6.vkr.models"));
+    // The merged report's models file is the one the run without shards writes.
+    const std::string models = read_whole_file(folder + "/one.vkr.models");
+    EXPECT_EQ(models.rfind("velkor-models ", 0), 0u) << models;
+    EXPECT_EQ(read_whole_file(folder + "/sharded.vkr.models"), models);
     EXPECT_FALSE(file_exists(kept + "/shard7.vkr"));
     ASSERT_EQ(run_command("rm -r " + shell_quoted(kept)).status, 0);
   }

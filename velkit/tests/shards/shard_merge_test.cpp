@@ -101,6 +101,8 @@ struct Scratch {
 void expect_merges_match(const Scratch& s, const std::vector<int>& shard_counts) {
   ASSERT_EQ(s.velkor("whole.vkr").status, 0);
   const std::string whole = read_whole_file(s.path("whole.vkr"));
+  const std::string whole_models = read_whole_file(s.path("whole.vkr.models"));
+  ASSERT_EQ(whole_models.rfind("velkor-models ", 0), 0u) << whole_models;
   for (int count : shard_counts) {
     SCOPED_TRACE(std::to_string(count) + " shards");
     std::vector<std::string> reports = s.shards(count);
@@ -109,9 +111,12 @@ void expect_merges_match(const Scratch& s, const std::vector<int>& shard_counts)
     const ProgramResult merged = s.merge(reports, "merged.vkr");
     ASSERT_EQ(merged.status, 0) << merged.output;
     EXPECT_EQ(read_whole_file(s.path("merged.vkr")), whole);
+    // Its models file is the one the whole run writes, to the byte.
+    EXPECT_EQ(read_whole_file(s.path("merged.vkr.models")), whole_models);
     for (const std::string& r : reports) {
       std::remove(s.path(r).c_str());
       std::remove(s.path(r + ".shard").c_str());
+      std::remove(s.path(r + ".models").c_str());
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +111,77 @@ long double independent_r2(const DataSet& data, const std::vector<int>& columns)
 
 // The rerun hands over velkor's model as data: the exhaustive search's best pair, with the r2
 // of an independent fit; a run that cannot be made says velkor's own reason.
+// A one-descriptor model as a report prints it, fitted on `compounds` compounds.
+velkor::ParsedReport report_of(char strategy, int compounds, const std::string& name,
+                               const char* constant, const char* slope) {
+  auto coefficient = [](const std::string& label, const char* printed) {
+    velkor::ParsedCoefficient row;
+    row.name = label;
+    row.value_text = printed;
+    row.value = std::strtod(printed, nullptr);
+    return row;
+  };
+  velkor::ParsedModel model;
+  model.strategy = strategy;
+  model.compounds = compounds;
+  model.k = 1;
+  model.constant = coefficient("Constante", constant);
+  model.descriptors.push_back(coefficient(name, slope));
+  velkor::ParsedReport report;
+  report.models.push_back(model);
+  return report;
+}
+
+// Every refusal comes back as the message of a failed call, and a model that belongs to its
+// training set is validated: y = 2 + 3x exactly, so the refit gives 2 and 3 (by hand).
+TEST(ValidateModel, RefusalsComeBackAsMessagesAndAGoodModelIsValidated) {
+  const DataSet train = make_data_set({"x", "w"}, {0, 5, 1, 3, 2, 8, 4, 1, 5, 9, 7, 2},
+                                      {2.0, 5.0, 8.0, 14.0, 17.0, 23.0});
+  const DataSet test = make_data_set({"w"}, {1.0, 2.0}, {1.0, 2.0});
+  ValidationSettings settings;
+  settings.folds = 2;
+  settings.repeats = 1;
+  struct Case {
+    const char* what;
+    velkor::ParsedReport report;
+    int model_number;
+    const DataSet* test;
+    const char* message;  // empty: validated
+  };
+  const Case cases[] = {
+      {"no block", velkor::ParsedReport(), 0, nullptr, "the report holds no model block"},
+      {"block 2 of 1", report_of('f', 6, "x", "2.000000", "3.000000"), 2, nullptr,
+       "the report holds 1 model blocks, not 2"},
+      {"other compounds", report_of('f', 7, "x", "2.000000", "3.000000"), 0, nullptr,
+       "the report's model is fitted on 7 compounds, the training set holds 6"},
+      {"random numbers", report_of('r', 6, "x", "2.000000", "3.000000"), 0, nullptr,
+       "the random algorithm's models are fitted on random numbers"},
+      {"unknown name", report_of('f', 6, "z", "2.000000", "3.000000"), 0, nullptr,
+       "the model's descriptor 'z' is not in the training set"},
+      {"not in the test set", report_of('f', 6, "x", "2.000000", "3.000000"), 0, &test,
+       "the model's descriptor 'x' is not in the test set"},
+      {"other coefficients", report_of('f', 6, "x", "2.000000", "3.100000"), 0, nullptr,
+       "the refit on the training set gives 3 for x, the report 3.100000"},
+      {"belongs", report_of('f', 6, "x", "2.000000", "3.000000"), 0, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.model_number = c.model_number;
+    std::string error;
+    const std::optional<ValidationResult> result =
+        validate_model(c.report, train, c.test, nullptr, settings, nullptr, error);
+    if (*c.message == '\0') {
+      ASSERT_TRUE(result) << error;
+      EXPECT_NEAR(result->constant.coefficient, 2.0, 1e-12);
+      EXPECT_NEAR(result->terms.at(0).coefficient, 3.0, 1e-12);
+      EXPECT_EQ(result->compounds.front().id, "training-1");
+    } else {
+      EXPECT_FALSE(result);
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(RerunStrategy, HandsOverTheModelTheRunEndsWith) {
   const DataSet train = read_data_set_file(std::string(VELKIT_FIXTURES) + "/validate/train.txt");
   StrategyRun run;

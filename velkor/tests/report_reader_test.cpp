@@ -1,18 +1,28 @@
 // Reading velkor reports back: the parameter echo, model blocks of every layout, and the
 // refusals of reports cut short.
-#include "validate/report_reader.h"
+#include "report_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
-namespace velkit {
+#include "names.h"
+
+namespace velkor {
 namespace {
 
-VelkorReport read(const std::string& text) {
+// The report, or the reader's message when it refuses the text.
+std::optional<ParsedReport> read(const std::string& text, std::string& error) {
   std::istringstream in(text);
-  return read_velkor_report(in, "test.vkr");
+  return read_report(in, "test.vkr", error);
+}
+
+ParsedReport read(const std::string& text) {
+  std::string error;
+  std::optional<ParsedReport> report = read(text, error);
+  EXPECT_TRUE(report) << error;
+  return report ? *report : ParsedReport();
 }
 
 const char* const kForwardReport = R"(data.txt - File
@@ -71,7 +81,7 @@ Computations ended normally ...
 
 TEST(ReportReader, EchoAndEveryBlockOfABatchReport) {
   // The last block claims k = 2 but lists three rows: the third is not read as part of it.
-  const VelkorReport report = read(kForwardReport);
+  const ParsedReport report = read(kForwardReport);
   ASSERT_TRUE(report.parameters);
   EXPECT_EQ(report.data_file, "data.txt");
   EXPECT_EQ(report.parameters->no_compounds, 12);
@@ -81,7 +91,7 @@ TEST(ReportReader, EchoAndEveryBlockOfABatchReport) {
   EXPECT_EQ(report.parameters->use, 2);
   EXPECT_EQ(report.parameters->start_no, 1);
   ASSERT_EQ(report.models.size(), 2u);
-  const ReportedModel& last = report.models.back();
+  const ParsedModel& last = report.models.back();
   EXPECT_EQ(last.strategy, 'f');
   EXPECT_EQ(last.compounds, 12);
   EXPECT_EQ(last.k, 2);
@@ -98,7 +108,7 @@ TEST(ReportReader, EchoAndEveryBlockOfABatchReport) {
 }
 
 TEST(ReportReader, ExponentCoefficientsOfACertainRegressionWithoutEcho) {
-  const VelkorReport report = read(R"(
+  const ParsedReport report = read(R"(
 		M U L T I P L E   R E G R E S S I O N
 
 
@@ -126,18 +136,20 @@ TEST(ReportReader, BlockCutShortIsRefusedWithItsLine) {
   // The second block (its title on line 33) loses its coefficient rows.
   std::string text = kForwardReport;
   text = text.substr(0, text.find("logP                	0.961077"));
-  try {
-    read(text);
-    FAIL() << "a block without its coefficient rows was read";
-  } catch (const ReportError& error) {
-    EXPECT_NE(std::string(error.what()).find("test.vkr, line 33"), std::string::npos)
-        << error.what();
-  }
+  std::string error;
+  EXPECT_FALSE(read(text, error)) << "a block without its coefficient rows was read";
+  EXPECT_NE(error.find("test.vkr, line 33"), std::string::npos) << error;
 }
 
 TEST(ReportReader, NameWithItsOwnStarIsFoundAmongTheDataSetsNames) {
-  const DataSet table = make_data_set({"logP", "a_name_of_twenty_one*"}, {1.0, 2.0}, {3.0});
-  ReportedCoefficient printed;
+  DataSet table;
+  append_name(table.names, "logP");
+  append_name(table.names, "a_name_of_twenty_one*");
+  table.n = 2;
+  table.m = 1;
+  table.x = {1.0, 2.0};
+  table.y = {3.0};
+  ParsedCoefficient printed;
   printed.name = "a_name_of_twenty_one";
   printed.marked = true;
   EXPECT_EQ(find_reported_descriptor(printed, table), 1);
@@ -149,13 +161,16 @@ TEST(ReportReader, IndependentReferenceReportOfTheSharedData) {
   const std::filesystem::path path =
       std::filesystem::path(QSAR_SHARED_DATA) / "qsar/fish_toxicity/reference/forward_k4.txt";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "shared data absent: " << path;
-  const VelkorReport report = read_velkor_report_file(path.string());
+  std::string error;
+  const std::optional<ParsedReport> read_back = read_report_file(path.string(), error);
+  ASSERT_TRUE(read_back) << error;
+  const ParsedReport& report = *read_back;
   ASSERT_FALSE(report.models.empty());
   EXPECT_EQ(report.models.back().k, 4);
   EXPECT_EQ(report.models.back().compounds, 908);
-  for (const ReportedModel& model : report.models)
+  for (const ParsedModel& model : report.models)
     EXPECT_EQ(static_cast<int>(model.descriptors.size()), model.k);
 }
 
 }  // namespace
-}  // namespace velkit
+}  // namespace velkor
