@@ -1,7 +1,6 @@
 #include "shards/merged_models.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "common/memory_stream.h"

@@ -245,6 +245,7 @@ bool merge_shards(const std::vector<std::string>& paths, const std::string& outp
   for (const std::string& path : paths) {
     files.add_input(path, "the shard report");
     files.add_input(velkor::sidecar_name(path), "the shard file");
+    files.add_input(velkor::models_file_name(path), "the shard's models file");
   }
   files.add_output(output);
   const std::string models_path = velkor::models_file_name(output);

@@ -41,6 +41,15 @@ class MergedModels : public ::testing::Test {
 };
 
 TEST_F(MergedModels, ValidateTakesTheRunsSettingsFromTheMergedModelsFile) {
+  // A shard's models file is one of the merge's inputs, never its output.
+  const std::string shard_models = read_whole_file(path("part1.vkr.models"));
+  const ProgramResult over =
+      run_command(in_folder() + shell_quoted(VELKIT_BIN) +
+                  " merge part1.vkr part2.vkr part3.vkr -o part1.vkr.models");
+  EXPECT_EQ(over.status, 1) << over.output;
+  EXPECT_NE(over.output.find("is the shard's models file"), std::string::npos) << over.output;
+  EXPECT_EQ(read_whole_file(path("part1.vkr.models")), shard_models);
+
   const ProgramResult merged = merge();
   ASSERT_EQ(merged.status, 0) << merged.output;
   EXPECT_EQ(merged.output, "");
