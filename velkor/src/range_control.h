@@ -34,7 +34,7 @@ class RangeControl {
 
   // With `visited` combinations of the range behind (at least 1) and `count` to visit in all:
   // reads the requests that have arrived (at most every few milliseconds) and answers them.
-  // Returns the count to visit now, `count` or less but always above `visited`.
+  // Returns the count to visit now, `count` or less but above `visited` when it is less.
   std::uint64_t checkpoint(std::uint64_t visited, std::uint64_t count);
 
   const RankRange& range() const { return range_; }

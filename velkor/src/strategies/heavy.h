@@ -37,7 +37,7 @@ class SearchObserver : public FailureTextObserver {
   virtual void visited(std::uint64_t count) = 0;
   // Every few thousand combinations, with `count` of them visited and `end` to visit in all:
   // returns the combinations to visit in all, `end` or fewer when the part is to stop early,
-  // but always more than `count`.
+  // but never fewer than `count`.
   virtual std::uint64_t checkpoint(std::uint64_t count, std::uint64_t end) {
     visited(count);
     return end;
