@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
+#include <vector>
 
 #include "failure.h"
 #include "matrix.h"
@@ -48,6 +49,7 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
   double tss = 0.0;
   for (int i = 0; i < m; ++i) tss += std::pow(y[i] - table.mean_y, 2);
   table.tss = tss;
+  table.column_tss.assign(cells(n, 1), std::nan(""));
   return true;
 }
 
@@ -100,6 +102,109 @@ int regresion_from_products(CrossProducts& table, const double* y, const int* co
   for (int b = 0; b < n; ++b) errors[b] = s * errors[b];
   r2 = 1.0 - rss / table.tss;
   return 0;
+}
+
+namespace {
+
+constexpr int kConstant = -1;  // a design item that is the constant column, not an X column
+
+// multiply's sum over the compounds of the product of two design items (the constant or X
+// columns), as the table holds it.
+double item_product(const CrossProducts& table, int a, int b) {
+  if (a == kConstant && b == kConstant) return table.ones;
+  if (a == kConstant) return table.sum_x[static_cast<std::size_t>(b)];
+  if (b == kConstant) return table.sum_x[static_cast<std::size_t>(a)];
+  return table.xx[cells(a, table.n) + static_cast<std::size_t>(b)];
+}
+
+// regresion's fit of `dependent` (an X column, or y when it is kConstant) on the n design
+// items, up to its coefficients: X'X and X'dependent from the table, the same inversion and
+// product. Then the residual sum of squares as stanerror and corrcoef sum it, from predictions
+// formed as multiply forms them (item by item, each prediction taking its terms in order).
+// False when the inversion fails.
+bool fit_items(CrossProducts& table, const std::vector<int>& items, int dependent,
+               const double* values, double& rss) {
+  const int n = static_cast<int>(items.size());
+  const int m = table.m;
+  std::string failure;  // the engine's routine notes the same when it runs
+  std::vector<double> product(cells(n, n), 0.0);
+  std::vector<double> xty(cells(n, 1), 0.0);
+  std::vector<double> c(cells(n, 1), 0.0);
+  for (int j = 0; j < n; ++j) {
+    for (int l = 0; l < n; ++l) product[cells(j, n) + l] = item_product(table, items[j], items[l]);
+    if (dependent == kConstant) {
+      xty[j] = items[j] == kConstant ? table.sum_y : table.xy[static_cast<std::size_t>(items[j])];
+    } else {
+      xty[j] = item_product(table, items[j], dependent);
+    }
+  }
+  if (inversion(product.data(), n, failure) != 0) return false;
+  multiply(product.data(), xty.data(), c.data(), 1, n, n);
+  double* predicted = table.predicted.data();
+  for (int i = 0; i < m; ++i) predicted[i] = 0.0;
+  for (int j = 0; j < n; ++j) {
+    const double cj = c[j];
+    if (items[j] == kConstant) {
+      for (int i = 0; i < m; ++i) predicted[i] += 1.0 * cj;
+    } else {
+      const double* column = &table.columns[cells(items[j], m)];
+      for (int i = 0; i < m; ++i) predicted[i] += column[i] * cj;
+    }
+  }
+  rss = 0.0;
+  for (int i = 0; i < m; ++i) rss += std::pow(values[i] - predicted[i], 2);
+  return true;
+}
+
+}  // namespace
+
+// nokonst's fit: the design without its constant, r2 about the mean of y (the table's), SE with
+// m - k degrees of freedom, and its F.
+std::optional<NoConstantFit> nokonst_from_products(CrossProducts& table, const double* y,
+                                                   const int* cols, int k) {
+  double rss = 0.0;
+  try {
+    if (!fit_items(table, std::vector<int>(cols, cols + k), kConstant, y, rss)) return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  const int m = table.m;
+  const int n = k + 1;
+  NoConstantFit fit;
+  fit.compared = true;
+  fit.r2 = 1.0 - rss / table.tss;
+  fit.se = std::sqrt(rss / static_cast<double>(m - k));
+  fit.f = fit.r2 * (m - n + 1) / ((n - 1) * (1.0 - fit.r2));
+  return fit;
+}
+
+// vnitrni_r2's fit of the column on the others, the constant first; corrcoef's mean and sum of
+// squares of the column are the same for every model and kept with the table.
+std::optional<double> vnitrni_r2_from_products(CrossProducts& table, const int* cols, int k,
+                                               int dep) {
+  const int m = table.m;
+  const int column = cols[dep - 2];
+  const double* values = &table.columns[cells(column, m)];
+  double rss = 0.0;
+  try {
+    std::vector<int> items{kConstant};
+    for (int z = 0; z < k; ++z) {
+      if (z != dep - 2) items.push_back(cols[z]);
+    }
+    if (!fit_items(table, items, column, values, rss)) return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  double& tss = table.column_tss[static_cast<std::size_t>(column)];
+  if (std::isnan(tss)) {
+    double sum = 0.0;
+    for (int i = 0; i < m; ++i) sum += values[i];
+    const double mean = sum / m;
+    double squares = 0.0;
+    for (int i = 0; i < m; ++i) squares += std::pow(values[i] - mean, 2);
+    tss = squares;
+  }
+  return 1.0 - rss / tss;
 }
 
 }  // namespace velkor

@@ -5,8 +5,11 @@
 // matrix, at O(m k) instead of O(m k^2) per candidate.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "validation.h"
 
 namespace velkor {
 
@@ -23,6 +26,9 @@ struct CrossProducts {
   double tss = 0.0;             // numbers for every candidate
   // Work arrays of one fit, (k + 1) x (k + 1) and k + 1 values, and m predictions.
   std::vector<double> product, xty, predicted;
+  // Per column: corrcoef's sum of squares about the mean when the column is the dependent
+  // (vnitrni_r2), formed on first use; NaN until then.
+  std::vector<double> column_tss;
 };
 
 // Forms the table for the m x n X matrix x and activities y. False after a memory shortage
@@ -34,5 +40,18 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
 // what regresion notes on the design matrix, and on success sets r2 to corrcoef's value.
 int regresion_from_products(CrossProducts& table, const double* y, const int* cols, int k,
                             double* c, double* errors, double& r2, std::string& failure);
+
+// The report block's two further fits, the same numbers bit for bit as the engine's routines on
+// the design matrix [1 | x_cols] (cols: k 0-based X columns), at O(m k) each instead of
+// O(m k^2). No value when the inversion fails or memory is short: the caller then runs the
+// engine's routine, which prints the same messages as always.
+//
+// nokonst: the model on the k columns without the constant.
+std::optional<NoConstantFit> nokonst_from_products(CrossProducts& table, const double* y,
+                                                   const int* cols, int k);
+// vnitrni_r2 of the design column dep (2 ... k + 1, the constant being column 1): the r2 of X
+// column cols[dep - 2] on the constant and the other k - 1 columns.
+std::optional<double> vnitrni_r2_from_products(CrossProducts& table, const int* cols, int k,
+                                               int dep);
 
 }  // namespace velkor

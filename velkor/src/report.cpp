@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cross_products.h"
 #include "failure.h"
 #include "fit_stats.h"
 #include "validation.h"
@@ -32,7 +33,7 @@ void print_constant_row(std::FILE* out, const BlockStyle& style, const ReportedM
 // One row per descriptor. The name is written before v2 is computed, so a failure of that
 // computation shows between the name and the numbers.
 void print_descriptor_rows(std::FILE* out, const BlockStyle& style, const NameList& names,
-                           const ReportedModel& model, std::string& failure) {
+                           const ReportedModel& model, bool from_products, std::string& failure) {
   const bool with_v2 = !style.single && style.v2_in_rows;
   const int k = model.k;
   for (int z = 0; z < k; ++z) {
@@ -42,7 +43,9 @@ void print_descriptor_rows(std::FILE* out, const BlockStyle& style, const NameLi
     const double t = coefficient / error;
     const char* sign = mark(model.t_crit, t);
     if (with_v2) {
-      const double v2 = vnitrni_r2(model.design, model.m, k + 1, z + 2, failure);
+      std::optional<double> fast;
+      if (from_products) fast = vnitrni_r2_from_products(*model.products, model.columns, k, z + 2);
+      const double v2 = fast ? *fast : vnitrni_r2(model.design, model.m, k + 1, z + 2, failure);
       print_failure(out, failure);
       if (style.exponent) {
         std::fprintf(out, "%s\t%7e\t%7e\t%7lf\t%7lf\n", sign, coefficient, error, t, v2);
@@ -58,9 +61,12 @@ void print_descriptor_rows(std::FILE* out, const BlockStyle& style, const NameLi
 }
 
 // The model without its constant, shown (with a pause, also in batch runs) when it fits better.
-void print_no_constant(Run& run, const ReportedModel& model, std::string& failure,
-                       ModelSummary& summary) {
-  const NoConstantFit zero = nokonst(model.design, model.y, model.m, model.k + 1, failure);
+void print_no_constant(Run& run, const ReportedModel& model, bool from_products,
+                       std::string& failure, ModelSummary& summary) {
+  std::optional<NoConstantFit> fast;
+  if (from_products) fast = nokonst_from_products(*model.products, model.y, model.columns, model.k);
+  const NoConstantFit zero =
+      fast ? *fast : nokonst(model.design, model.y, model.m, model.k + 1, failure);
   print_failure(run.out, failure);
   if (!zero.compared || !(zero.r2 > model.r2)) return;
   summary.no_constant_better = true;
@@ -100,6 +106,7 @@ ModelSummary print_model_block(Run& run, const BlockStyle& style, const NameList
   const double r2 = model.r2;
   std::string failure;
   ModelSummary summary = start_summary(names, model);
+  const bool from_products = run.fast_fits && model.products != nullptr;
   if (style.clear && !run.batch()) {
     std::fflush(out);
     run.clear_screen();
@@ -119,7 +126,7 @@ ModelSummary print_model_block(Run& run, const BlockStyle& style, const NameList
   } else {
     std::fprintf(out, "\tSE: %7lf\tF: %7lf\n\n", se, f);
   }
-  print_no_constant(run, model, failure, summary);
+  print_no_constant(run, model, from_products, failure, summary);
   std::fprintf(out, "t-crit: %.3lf \t  \tF-crit: %.3lf\t\t[n = %i; k = %i; p = 0.05]\n\n",
                model.t_crit, model.f_crit, m, k);
   // A Q2 that could not be computed is shown as such, never as its failure code.
@@ -149,7 +156,7 @@ ModelSummary print_model_block(Run& run, const BlockStyle& style, const NameList
     std::fprintf(out, "%-20s\tCoefficient\tError\t\tStudent t\tv2\n\n\n", "Descriptor ");
   }
   print_constant_row(out, style, model);
-  print_descriptor_rows(out, style, names, model, failure);
+  print_descriptor_rows(out, style, names, model, from_products, failure);
   std::fflush(out);
   run.check_report();
   return summary;

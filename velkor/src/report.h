@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cross_products.h"
 #include "names.h"
 #include "run.h"
 
@@ -31,6 +32,9 @@ struct ReportedModel {
   double r2;             // the fit's r2
   double t_crit;         // critical Student t
   double f_crit;         // critical Fisher F
+  // The cross-products of the X matrix that `columns` index, or null: with it (and fast fits)
+  // the fits without the constant and of each descriptor on the others are taken from it.
+  CrossProducts* products = nullptr;
 };
 
 // The numbers of one printed block, exact (the block shows them rounded), for a program that

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_support.h"
@@ -140,6 +141,43 @@ TEST(Forward, BatchRunEndsTheSelectionThenTheProgram) {
                                                      no_candidate_line(1) +
                                                      "\n\nComputations ended normally ...\n"))
       << run.report;
+}
+
+}  // namespace
+
+namespace {
+
+// The candidates and the report blocks' fits taken from the table of cross-products, against
+// every fit made on its design matrix: the same report and counts.
+TEST(Forward, FitsFromTheTableOfCrossProductsPrintTheReportsOfTheDesignMatrix) {
+  const auto both_fits = [](const DataSet& d, int variables) {
+    std::string reports[2];
+    velkor::SearchResult results[2];
+    for (int fast = 0; fast < 2; ++fast) {
+      velkor_test::MemoryRun mem;
+      mem.run.fast_fits = fast == 1;
+      results[fast] = velkor::forward(mem.run, d, variables);
+      reports[fast] = mem.text();
+    }
+    EXPECT_FALSE(reports[0].empty());
+    EXPECT_EQ(reports[0], reports[1]);
+    EXPECT_EQ(results[0].engine_fits, results[1].engine_fits);
+    EXPECT_EQ(results[0].failed_fits, results[1].failed_fits);
+    EXPECT_EQ(results[0].models_reported, results[1].models_reported);
+  };
+  for (const auto& [m, n, seed] : {std::tuple{40, 12, 11ULL}, std::tuple{200, 30, 12ULL}}) {
+    SCOPED_TRACE(seed);
+    both_fits(velkor_test::make_data(m, n, seed), 6);
+  }
+  const std::string root = std::string(QSAR_SHARED_DATA) + "/qsar/";
+  DataSet phenet;
+  DataSet aquatictox;
+  if (!velkor_test::load_shared(root + "phenet/phenet.txt", 22, 110, phenet) ||
+      !velkor_test::load_shared(root + "aquatictox/aquatictox.txt", 322, 220, aquatictox)) {
+    GTEST_SKIP() << "shared data not found at " << root;
+  }
+  both_fits(phenet, 12);
+  both_fits(aquatictox, 7);
 }
 
 }  // namespace

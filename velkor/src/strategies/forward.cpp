@@ -128,7 +128,8 @@ int later_step(Forward& f, int p) {
         f.result.models.push_back(
             print_model_block(f.run, style, f.name,
                               ReportedModel{f.selected.data(), p, f.model.data(), f.y, f.m,
-                                            f.c.data(), f.errors.data(), r2, f.t_crit, f.f_crit}));
+                                            f.c.data(), f.errors.data(), r2, f.t_crit, f.f_crit,
+                                            f.from_products ? &f.products : nullptr}));
         ++f.result.models_reported;
       }
     }

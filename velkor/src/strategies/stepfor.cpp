@@ -75,10 +75,10 @@ void build_design(Stepwise& s, int base, int a) {
 }
 
 void report(Stepwise& s, const BlockStyle& style, const Judged& model) {
-  s.result.models.push_back(
-      print_model_block(s.run, style, s.name,
-                        ReportedModel{s.selected.data(), model.k, model.design, s.y, s.m,
-                                      s.c.data(), s.errors.data(), model.r2, s.ttest, s.ftest}));
+  s.result.models.push_back(print_model_block(
+      s.run, style, s.name,
+      ReportedModel{s.selected.data(), model.k, model.design, s.y, s.m, s.c.data(), s.errors.data(),
+                    model.r2, s.ttest, s.ftest, s.from_products ? &s.products : nullptr}));
   ++s.result.models_reported;
 }
 

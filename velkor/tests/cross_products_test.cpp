@@ -1,0 +1,99 @@
+// The report block's fits taken from the table of cross-products against the engine's routines
+// on the design matrix: the same bits, and no value exactly where the engine's inversion fails.
+#include "cross_products.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "matrix.h"
+#include "test_support.h"
+#include "validation.h"
+
+namespace {
+
+using velkor::CrossProducts;
+using velkor_test::DataSet;
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::vector<double> design_of(const DataSet& d, const std::vector<int>& cols) {
+  const int k = static_cast<int>(cols.size());
+  std::vector<double> design(velkor::cells(d.m, k + 1), 1.0);
+  for (int i = 0; i < d.m; ++i) {
+    for (int z = 0; z < k; ++z) design[i * (k + 1) + z + 1] = d.x[i * d.n + cols[z]];
+  }
+  return design;
+}
+
+// Every model of the list, both fits, against the engine.
+void expect_engine_bits(const DataSet& d, const std::vector<std::vector<int>>& models) {
+  CrossProducts table;
+  ASSERT_TRUE(velkor::prepare_cross_products(table, d.x.data(), d.y.data(), d.m, d.n));
+  for (const std::vector<int>& cols : models) {
+    SCOPED_TRACE(testing::PrintToString(cols));
+    const int k = static_cast<int>(cols.size());
+    const std::vector<double> design = design_of(d, cols);
+    std::string failure;
+    const velkor::NoConstantFit plain =
+        velkor::nokonst(design.data(), d.y.data(), d.m, k + 1, failure);
+    const auto fast = velkor::nokonst_from_products(table, d.y.data(), cols.data(), k);
+    ASSERT_EQ(fast.has_value(), plain.compared) << failure;
+    if (fast) {
+      EXPECT_TRUE(same_bits(fast->r2, plain.r2)) << fast->r2 << " " << plain.r2;
+      EXPECT_TRUE(same_bits(fast->se, plain.se)) << fast->se << " " << plain.se;
+      EXPECT_TRUE(same_bits(fast->f, plain.f)) << fast->f << " " << plain.f;
+    }
+    for (int dep = 2; dep <= k + 1; ++dep) {
+      failure.clear();
+      const double engine = velkor::vnitrni_r2(design.data(), d.m, k + 1, dep, failure);
+      const auto from_table = velkor::vnitrni_r2_from_products(table, cols.data(), k, dep);
+      // The engine's fit fails exactly when the table's does; it then says so.
+      ASSERT_EQ(from_table.has_value(), failure.empty()) << failure;
+      if (from_table) {
+        EXPECT_TRUE(same_bits(*from_table, engine)) << *from_table << " " << engine;
+      }
+    }
+  }
+}
+
+TEST(CrossProducts, ReportFitsAreTheEnginesBits) {
+  const DataSet d = velkor_test::make_data(57, 9, 2401);
+  expect_engine_bits(
+      d, {{0}, {3, 1}, {8, 0, 4}, {2, 7, 5, 6}, {1, 2, 3, 4, 5, 6, 7}, {4, 4}, {6, 2, 6, 0}});
+}
+
+// Real tables: large sums, identical column pairs (aquatictox), more descriptors than compounds
+// (phenet), values in exponent form (meltingpoint's first rows).
+TEST(CrossProducts, ReportFitsAreTheEnginesBitsOnTheSharedTables) {
+  const std::string root = std::string(QSAR_SHARED_DATA) + "/qsar/";
+  struct Set {
+    const char* file;
+    int m;
+    int n;
+  };
+  int loaded = 0;
+  for (const Set& s :
+       {Set{"phenet/phenet.txt", 22, 110}, Set{"aquatictox/aquatictox.txt", 322, 220},
+        Set{"fish_toxicity/fish_toxicity.txt", 908, 6}}) {
+    DataSet d;
+    if (!velkor_test::load_shared(root + s.file, s.m, s.n, d)) continue;
+    ++loaded;
+    SCOPED_TRACE(s.file);
+    velkor_test::TestRandom rnd{77};
+    std::vector<std::vector<int>> models;
+    for (int k = 1; k <= 6 && k <= d.n; ++k) {
+      for (int t = 0; t < 6; ++t) {
+        std::vector<int> cols;
+        for (int z = 0; z < k; ++z) cols.push_back(static_cast<int>(rnd.uniform() * d.n) % d.n);
+        models.push_back(cols);
+      }
+    }
+    expect_engine_bits(d, models);
+  }
+  if (loaded == 0) GTEST_SKIP() << "shared data not found at " << root;
+}
+
+}  // namespace
