@@ -123,7 +123,7 @@ breakdown() {
       printf "  %-58s %5.1f %%\n", "reading the data file", reading
       printf "  %-58s %5.1f %%\n", "the table of cross-products", table
       printf "  %-58s %5.1f %%\n", "critical values", critical
-      printf "  %-58s %5.1f %%\n", "the candidates' fits and the first step", strategy - table - critical - blocks
+      printf "  %-58s %5.1f %%\n", "the candidate fits and the first step", strategy - table - critical - blocks
       printf "  %-58s %5.1f %%\n", "report blocks: leave-one-out Q2 from one fit, and its bound", estimate
       printf "  %-58s %5.1f %%\n", "report blocks: the refits where that bound can not decide", refits
       printf "  %-58s %5.1f %%\n", "report blocks: SE, the fit without constant, r max, v2", blocks - estimate - refits

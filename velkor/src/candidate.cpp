@@ -43,6 +43,8 @@ CandidateTrial::CandidateTrial(Run& run, const DataSet& data, int k, ReportTest 
   from_products_ = run.fast_fits && candidates * saved_per_fit > 4.0 * table_cost &&
                    prepare_cross_products(products_, data.x.data(), data.y.data(), m, data.n);
   screen_.prepare(run.screening, data.x.data(), data.y.data(), m, data.n, k, candidates);
+  screen_.set_report_test(test.limit_correlation, test.max);
+  if (from_products_ && screen_.active()) pivots_.prepare(products_, k);
   ready_ = true;
 }
 
@@ -92,6 +94,74 @@ bool CandidateTrial::engine_passes(const int* selected) {
   }
   best_r2_ = r2;
   return true;
+}
+
+// Why next_passing prints, counts and reports what passes() does for each candidate:
+// - a candidate whose verdict from the screen lies below the best r2 is one that rules_out
+//   would rule out: its fit cannot fail and it cannot pass (the proof is in screen.cpp);
+// - a candidate the screen proves nothing about goes to the engine, unless the pivots of its
+//   fit (prefix_pivots.h: the engine's own, bit for bit) show that the engine's inversion fails
+//   on it. Such a fit prints its messages when it is among the first failures shown, so these
+//   go to the engine still; the later ones print nothing and are counted as the engine counts
+//   them. When its pivots show that the fit succeeds, a candidate with a descriptor pair whose
+//   |r| reaches the limit cannot pass: the engine would fit it, print nothing (a successful
+//   fit notes no message) and refuse it on incorrel's value, which is the pair table's.
+// The best r2 only grows while the run goes on, so a verdict below an earlier best r2 stays
+// below the current one.
+bool CandidateTrial::next_passing(int* selected, int end) {
+  int* const last = &selected[k_ - 1];
+  if (k_ < 2 || !screen_.active()) {
+    for (;; ++*last) {
+      if (passes(selected)) return true;
+      if (*last >= end) return false;
+    }
+  }
+  const double* const verdict = screen_.sweep_last(selected, *last - 1);
+  const bool pivots = pivots_.active();
+  bool prefix_told = false;  // the pivots know the run's first k - 1 descriptors
+  const auto tell_prefix = [&] {
+    if (prefix_told) return;
+    prefix_told = true;
+    for (int z = 0; z < k_ - 1; ++z) columns_[z] = selected[z] - 1;
+    pivots_.set_prefix(columns_.data());
+  };
+  if (pivots && !verdict && failures_.hides_next()) {
+    tell_prefix();
+    if (pivots_.prefix_fails()) {
+      // Every candidate of the run fails, and none of them is shown.
+      const long count = end - *last + 1;
+      failures_.count_hidden(count);
+      result_.failed_fits = failures_.failed();
+      result_.failures_from_pivots += count;
+      *last = end;
+      return false;
+    }
+  }
+  for (int c = *last;; ++c) {
+    const double v = verdict ? verdict[c - 1] : NAN;
+    if (!(v < best_r2_)) {
+      *last = c;
+      if (!std::isnan(v) || !pivots) {
+        if (engine_passes(selected)) return true;
+      } else if (tell_prefix(), pivots_.fails(c - 1)) {
+        if (!failures_.hides_next()) {
+          engine_passes(selected);  // prints the messages; a failed fit never passes
+        } else {
+          failures_.count_hidden(1);
+          result_.failed_fits = failures_.failed();
+          ++result_.failures_from_pivots;
+        }
+      } else if (test_.limit_correlation && !(screen_.highest_pair(selected, k_) < test_.max)) {
+        ++result_.refused_by_limit;
+      } else if (engine_passes(selected)) {
+        return true;
+      }
+    }
+    if (c >= end) {
+      *last = end;
+      return false;
+    }
+  }
 }
 
 void CandidateTrial::raise_floor(const int* selected) {

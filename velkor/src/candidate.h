@@ -12,6 +12,7 @@
 #include "cross_products.h"
 #include "dataset.h"
 #include "fit_failures.h"
+#include "prefix_pivots.h"
 #include "report.h"
 #include "run.h"
 #include "screen.h"
@@ -39,6 +40,12 @@ struct SearchResult {
   // Candidate fits that failed because their descriptor columns are linearly dependent; the
   // engine's messages are printed for the first FitFailures::kShown of them only.
   long failed_fits = 0;
+  // Of those, the fits that the exhaustive search knew to fail from the pivots of the fit
+  // alone, without the engine (their messages are not shown).
+  long failures_from_pivots = 0;
+  // Candidates whose fit may succeed that the exhaustive search refused on their correlation
+  // limit alone, without the engine.
+  long refused_by_limit = 0;
   // The models of the printed blocks, in the order printed: the last one is the model the
   // search ends with. Their columns are those of the data set the search was given.
   std::vector<ModelSummary> models;
@@ -95,6 +102,13 @@ class CandidateTrial {
     return !ruled_out && engine_passes(selected);
   }
 
+  // For the exhaustive search: runs the last descriptor of `selected` (k descriptor numbers,
+  // ascending) from its value up to `end` (at most n) with the first k - 1 fixed, as passes()
+  // would try them one after the other, and stops at the first candidate that passes: true,
+  // with selected holding it and its fit loaded. False when none up to end passes; selected
+  // then holds end. Prints what passes() would print for the candidates it tries.
+  bool next_passing(int* selected, int end);
+
   // Fits the candidate silently and, when it passes the report test, makes its r2 the best so
   // far: nothing is printed, counted or told to the screen. For a floor from combinations that
   // an earlier part of the same search tries; call it before the first passes().
@@ -141,6 +155,7 @@ class CandidateTrial {
   FitFailures failures_;
   FailureTextObserver* watcher_ = nullptr;
   CandidateScreen screen_;
+  PrefixPivots pivots_;
 };
 
 }  // namespace velkor

@@ -36,6 +36,13 @@ class FitFailures {
   // Candidate fits that failed on linearly dependent columns, shown or not.
   long failed() const { return failed_; }
 
+  // True when the messages of the next failed fit on dependent columns would not be shown.
+  bool hides_next() const { return failed_ >= kShown; }
+
+  // Counts failed fits on dependent columns whose messages are not shown (hides_next()), as
+  // show() counts them.
+  void count_hidden(long count) { failed_ += count; }
+
   // When messages were held back, one line on `out` with the count and the reason; nothing
   // otherwise, so that a search with few failures prints as it always has.
   void print_summary(std::FILE* out) const;

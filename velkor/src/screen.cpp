@@ -56,6 +56,7 @@ void CandidateScreen::prepare(bool enabled, const double* x, const double* y, in
     long double y_raw = 0, y_centred = 0;
     if (!measure_columns(x, y, y_raw, y_centred)) return;
     set_bounds(y_raw, y_centred);
+    prepare_tree();
   } catch (const std::bad_alloc&) {
     return;  // without the screen every candidate goes to the engine: the same reports
   }
@@ -89,6 +90,7 @@ void CandidateScreen::allocate_work() {
   sweep_l_.assign(cells(k - 1, n), 0.0);
   sweep_bound_.assign(cells(n, 1), 0.0);
   sweep_r_max_.assign(cells(n, 1), 0.0);
+  sweep_cut_.assign(cells(n, 1), 0.0);
   base_d_.assign(cells(n, 1), 0.0);
   base_wy_.assign(cells(n, 1), 0.0);
   base_wm_.assign(cells(n, 1), 0.0);
@@ -406,6 +408,11 @@ void CandidateScreen::build_sweep(int from) {
   const double spread = weight_max_[p - 1] * plain_trace_[p - 1];
   double* bound = sweep_bound_.data() + from;
   double* r_max = sweep_r_max_.data() + from;
+  double* cut = sweep_cut_.data() + from;
+  const bool limit = limit_correlation_;
+  const double max = max_;
+  // A safe candidate that the limit refuses is ruled out whatever the best r2; without an r2
+  // screen the others are never ruled out by r2.
   for (int a = 0; a < count; ++a) {
     const double l = h[a] * inv_di;
     const double d = base_d[a] - l * h[a];
@@ -421,6 +428,8 @@ void CandidateScreen::build_sweep(int from) {
     // A pivot this small means a (nearly) dependent column: the screen proves nothing.
     const bool safe = d > 1e-14 && trace < g_limit_ && !unusable_[from + a];
     bound[a] = safe ? r2 + (margin_base_ + margin_slope_ * trace) : NAN;
+    const double screened = r2_screen_ ? bound[a] : INFINITY;
+    cut[a] = !safe ? NAN : (limit && !(top < max)) ? -INFINITY : screened;
   }
 }
 
@@ -434,6 +443,45 @@ bool CandidateScreen::rules_out_next_last(const int* selected, double kor, bool 
   ++prefix_candidates_;
   const double bound = sweep_bound_[column];
   return decide(!std::isnan(bound), bound, sweep_r_max_[column], kor, limit_correlation, max);
+}
+
+const double* CandidateScreen::sweep_last(const int* selected, int from) {
+  if (!active_ || k_ < 2) return nullptr;
+  const int k = k_;
+  if (tree_ready_) {
+    int j = 0;
+    while (j < k - 1 && tree_col_[j] == selected[j] - 1) ++j;
+    if (j < k - 1) {
+      tree_valid_ = std::min(tree_valid_, j);
+      tree_swept_ = false;
+      for (int i = j; i < k - 1; ++i) tree_col_[i] = selected[i] - 1;
+    }
+    for (; tree_valid_ < k - 1; ++tree_valid_) tree_add(tree_valid_);
+    if (tree_broken_[k - 1]) return nullptr;
+    if (!tree_swept_ || from < tree_from_) tree_sweep(from);
+    return sweep_cut_.data();
+  }
+  int p = 0;
+  while (p < k - 1 && level_col_[p] == selected[p] - 1) ++p;
+  if (p < k - 2) base_ready_ = false;
+  if (p < k - 1) sweep_ready_ = false;
+  for (; p < k - 1; ++p) set_level(p, selected[p] - 1);
+  level_col_[k - 1] = -1;  // the last level itself is not set
+  if (broken_[k - 2]) return nullptr;
+  if (!sweep_ready_ || from < sweep_from_) build_sweep(from);
+  return sweep_cut_.data();
+}
+
+double CandidateScreen::highest_pair(const int* selected, int count) const {
+  double best = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const double* row = &pair_abs_[cells(selected[i] - 1, n_)];
+    for (int j = i + 1; j < count; ++j) {
+      const double pair = row[selected[j] - 1];
+      if (pair > best) best = pair;
+    }
+  }
+  return best;
 }
 
 void CandidateScreen::engine_result(const int* selected, bool fit_ok) {

@@ -42,6 +42,24 @@ class CandidateScreen {
 
   bool active() const { return active_; }
 
+  // The report test the sweeps below fold into their verdicts; without it only r2 counts.
+  void set_report_test(bool limit_correlation, double max) {
+    limit_correlation_ = limit_correlation;
+    max_ = max;
+  }
+
+  // For the exhaustive search: the verdicts of every candidate made of the first k - 1
+  // descriptors of `selected` and a last descriptor column (0-based) from `from` on, indexed by
+  // that column. A verdict below the best r2 so far rules the candidate out (its fit cannot fail
+  // and it cannot pass the report test: -infinity when the correlation limit refuses it); NaN
+  // when the screen proves nothing, not even that the fit succeeds. Null when it proves nothing
+  // for any of them. Valid until the next call; needs k >= 2. No allocation.
+  const double* sweep_last(const int* selected, int from);
+
+  // The highest |paircorcoef| among the k descriptors of `selected` (counted from 1), NaN pairs
+  // passed over: the number incorrel finds on the candidate's design matrix.
+  double highest_pair(const int* selected, int count) const;
+
  private:
   void allocate_work();
   bool measure_columns(const double* x, const double* y, long double& y_raw,
@@ -52,6 +70,8 @@ class CandidateScreen {
               double max);
 
   bool active_ = false;
+  bool limit_correlation_ = false;
+  double max_ = 0.0;
   bool r2_screen_ = false;  // false for a (nearly) constant activity: only r_max decides
   int m_ = 0;
   int n_ = 0;
@@ -99,6 +119,7 @@ class CandidateScreen {
   std::vector<double> sweep_l_;      // (k - 1) x n work rows
   std::vector<double> sweep_bound_;  // per column: screened r2 plus margin; NaN: prove nothing
   std::vector<double> sweep_r_max_;  // per column: highest |r| of the candidate
+  std::vector<double> sweep_cut_;    // per column: the verdict of sweep_last
   // The part of the sweep that the first k - 2 descriptors fix, for columns from base_from_ on:
   // the pivot, the two forward substitutions and the highest |r| so far, per column.
   void build_base(int from);
@@ -111,6 +132,29 @@ class CandidateScreen {
   std::vector<double> base_wy_;
   std::vector<double> base_wm_;
   std::vector<double> base_r_max_;
+
+  // The levels of sweep_last (screen_tree.cpp), formed along the exhaustive search's
+  // combinations: level j (0 ... k - 2) holds the correlations among the columns above the
+  // prefix's j-th descriptor with its first j descriptors taken out (the part of L D L' that
+  // the first j descriptors fix), so one more descriptor costs one rank-one update of a level
+  // instead of a row of L per candidate.
+  void prepare_tree();
+  void tree_add(int j);
+  void tree_sweep(int from);
+  bool tree_ready_ = false;
+  int tree_valid_ = 0;  // prefix descriptors whose levels are current
+  bool tree_swept_ = false;
+  int tree_from_ = 0;
+  std::vector<int> tree_col_;                   // the k - 1 prefix columns, -1 when unset
+  std::vector<std::vector<double>> tree_res_;   // per level: n x n, rows <= columns used
+  std::vector<std::vector<double>> tree_diag_;  // per level: the diagonal (NaN: unusable)
+  std::vector<std::vector<double>> tree_wy_;    // per level: the activity's correlations
+  std::vector<std::vector<double>> tree_wm_;    // per level: the scaled means
+  std::vector<std::vector<double>> tree_top_;   // per level: highest pair |r| with the prefix
+  // Per prefix of j = 0 ... k - 1 descriptors: as the levels of set_level.
+  std::vector<double> tree_r2_, tree_trace_, tree_plain_, tree_weight_, tree_r_max_;
+  std::vector<double> tree_inv_d_, tree_last_wy_, tree_last_wm_;  // of its last descriptor
+  std::vector<char> tree_broken_;
 
   std::vector<int> last_engine_;  // the candidate last handed to the engine
   bool last_engine_ok_ = false;

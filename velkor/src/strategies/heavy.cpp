@@ -7,7 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "combination.h"
 #include "critical_values.h"
 #include "strategy_titles.h"
 
@@ -64,6 +63,20 @@ int opening_dialogue(Run& run, int n, int variables) {
   return start;
 }
 
+// next_combination over the full sequence 1 ... n, where the value v stands at position v - 1:
+// the last element below its highest value n - (k - 1 - i) goes up by one and the elements
+// after it follow it consecutively. The same steps without searching the full sequence.
+bool next_of_first(int* selected, int k, int n) {
+  int i = k - 1;
+  while (selected[i] == n - (k - 1 - i)) {
+    if (i == 0) return false;
+    --i;
+  }
+  int value = selected[i];
+  for (; i < k; ++i) selected[i] = ++value;
+  return true;
+}
+
 }  // namespace
 
 bool start_fits(int start, int n, int variables) {
@@ -88,10 +101,8 @@ SearchResult exhaustive_search(Run& run, const DataSet& data, int variables,
   for (std::size_t at = 0; at + k <= options.floor_sample.size(); at += k) {
     trial.raise_floor(&options.floor_sample[at]);
   }
-  std::vector<int> descriptors;
   std::vector<int> selected;
   try {
-    descriptors.resize(static_cast<std::size_t>(n));
     selected.resize(static_cast<std::size_t>(variables));
   } catch (const std::bad_alloc&) {
     std::fprintf(run.out, "Shortage of memory in the heavy algorithm.\n");
@@ -102,32 +113,35 @@ SearchResult exhaustive_search(Run& run, const DataSet& data, int variables,
   for (int i = 0; i < variables; ++i) {
     selected[i] = options.first.empty() ? options.start + i : options.first[i];
   }
-  for (int d = 0; d < n; ++d) descriptors[d] = d + 1;
   int* last = &selected[static_cast<std::size_t>(variables) - 1];
   std::uint64_t visited = 0;
-  bool more = true;  // false once options.count combinations are visited
+  std::uint64_t count = options.count;  // lowered when the observer cuts the part short
   do {
     run.check_stop();
+    const std::uint64_t before = visited;
     // While the last descriptor is below n, next_combination over 1 ... n only raises it by
-    // one: that step is taken here directly, and next_combination makes the others.
-    for (auto order = CandidateTrial::Order::any;; ++*last) {
-      if (trial.passes(selected.data(), order)) {
+    // one: the trial runs it up to n (or to the part's end) itself, and next_combination makes
+    // the other steps.
+    const std::uint64_t left = count - visited;
+    const int end =
+        left <= static_cast<std::uint64_t>(n - *last) ? *last + static_cast<int>(left) - 1 : n;
+    for (;;) {
+      const int from = *last;
+      const bool found = trial.next_passing(selected.data(), end);
+      visited += static_cast<std::uint64_t>(*last - from);  // the candidates before *last
+      if (found) {
         if (observer) observer->block_begins(visited, trial.best_r2());
         trial.report(options.style, selected.data());
         std::fprintf(run.out, "\n");
         if (observer) observer->block_ends();
         if (options.on_model) options.on_model(selected.data(), trial.best_r2());
       }
-      if (++visited == options.count) {
-        more = false;
-        break;
-      }
-      if (observer && visited % 4096 == 0) observer->visited(visited);
-      if (*last == n) break;
-      order = CandidateTrial::Order::next_last;
+      ++visited;  // the candidate at *last
+      if (!found || *last == end) break;
+      ++*last;
     }
-  } while (more && next_combination(descriptors.data(), descriptors.data() + n, selected.data(),
-                                    selected.data() + variables));
+    if (observer && visited / 4096 != before / 4096) count = observer->checkpoint(visited, count);
+  } while (visited < count && next_of_first(selected.data(), variables, n));
   if (observer) observer->visited(visited);
   return trial.finish();
 }

@@ -1,0 +1,176 @@
+// The screen's sweep over the last descriptor for the exhaustive search, formed along the
+// search's combinations. The exhaustive search changes the deepest descriptors of its
+// combinations most often, so the factorisation of each prefix is kept, level by level, as the
+// correlations of every later column with the prefix's descriptors taken out: one more
+// descriptor is one rank-one update of the level below, shared by every combination that
+// starts with that prefix, and each candidate then costs its last level only.
+//
+// The numbers are those of set_level and build_sweep in another order of the same operations:
+// L D L' of the candidate's correlation matrix formed by rank-one updates (right-looking)
+// instead of row by row (left-looking). The rounding-error bounds that the proof in screen.cpp
+// rests on hold for either order, and the margins and limits are the same, so the verdicts
+// prove the same things.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <new>
+
+#include "matrix.h"
+#include "screen.h"
+
+namespace velkor {
+
+namespace {
+
+// The levels stay below this many doubles (128 MB); larger searches sweep by set_level.
+constexpr double kLargestTree = 16.0 * 1024 * 1024;
+
+}  // namespace
+
+void CandidateScreen::prepare_tree() {
+  tree_ready_ = false;
+  const int n = n_, k = k_;
+  if (k < 2 || static_cast<double>(k - 1) * n * n > kLargestTree) return;
+  const std::size_t levels = static_cast<std::size_t>(k - 1);
+  try {
+    tree_res_.assign(levels, std::vector<double>(cells(n, n), 0.0));
+    tree_diag_.assign(levels, std::vector<double>(cells(n, 1), 0.0));
+    tree_wy_.assign(levels, std::vector<double>(cells(n, 1), 0.0));
+    tree_wm_.assign(levels, std::vector<double>(cells(n, 1), 0.0));
+    tree_top_.assign(levels, std::vector<double>(cells(n, 1), 0.0));
+    for (std::vector<double>* per_prefix :
+         {&tree_r2_, &tree_trace_, &tree_plain_, &tree_weight_, &tree_r_max_, &tree_inv_d_,
+          &tree_last_wy_, &tree_last_wm_}) {
+      per_prefix->assign(cells(k, 1), 0.0);
+    }
+    tree_broken_.assign(cells(k, 1), 0);
+    tree_col_.assign(levels, -1);
+  } catch (const std::bad_alloc&) {
+    tree_res_.clear();
+    return;  // the sweep is made by set_level and build_sweep instead
+  }
+  // Level 0: the correlations themselves; an unusable column's diagonal is NaN, so that no
+  // candidate with it is ever safe and no prefix with it is ever used.
+  tree_res_[0] = corr_;
+  for (int c = 0; c < n; ++c) {
+    tree_diag_[0][c] = unusable_[c] ? NAN : 1.0;
+    tree_res_[0][cells(c, n) + c] = tree_diag_[0][c];
+    tree_wy_[0][c] = corr_y_[c];
+    tree_wm_[0][c] = mean_z_[c];
+  }
+  // The empty prefix: the trace starts with the constant's own 1.
+  tree_trace_[0] = 1.0;
+  tree_valid_ = 0;
+  tree_swept_ = false;
+  tree_ready_ = true;
+}
+
+// Adds the prefix's descriptor j (level j, with the first j taken out) to the prefix of j
+// descriptors: the quantities of set_level for the prefix of j + 1, and level j + 1 for the
+// columns above it when a later prefix descriptor needs it.
+void CandidateScreen::tree_add(int j) {
+  const int n = n_, k = k_;
+  const int q = tree_col_[j];
+  const double d = tree_diag_[j][q];
+  // A pivot this small means a (nearly) dependent column: the screen cannot prove the fit.
+  if (tree_broken_[j] || unusable_[q] || !(d > 1e-14)) {
+    tree_broken_[j + 1] = 1;
+    return;
+  }
+  tree_broken_[j + 1] = 0;
+  const double inv_d = 1.0 / d;
+  const double wy = tree_wy_[j][q];
+  const double wm = tree_wm_[j][q];
+  const double before_plain = tree_plain_[j];
+  const double before_weight = tree_weight_[j];
+  const double spread = 1.0 - d;
+  tree_plain_[j + 1] = before_plain + (1.0 + before_plain * spread) * inv_d;
+  tree_weight_[j + 1] = std::max(before_weight, raw_over_centred_[q]);
+  const double weighted = raw_over_centred_[q] + before_weight * before_plain * spread;
+  tree_r2_[j + 1] = tree_r2_[j] + wy * wy * inv_d;
+  tree_trace_[j + 1] = tree_trace_[j] + (wm * wm + weighted) * inv_d;
+  const double pair_top = tree_top_[j][q];
+  tree_r_max_[j + 1] = pair_top > tree_r_max_[j] ? pair_top : tree_r_max_[j];
+  tree_inv_d_[j + 1] = inv_d;
+  tree_last_wy_[j + 1] = wy;
+  tree_last_wm_[j + 1] = wm;
+  if (j + 1 > k - 2) return;  // the sweep reads level j itself
+  const double* res = tree_res_[j].data();
+  const double* row_q = res + cells(q, n);
+  double* out = tree_res_[j + 1].data();
+  const double* wy_in = tree_wy_[j].data();
+  const double* wm_in = tree_wm_[j].data();
+  const double* top_in = tree_top_[j].data();
+  const double* pair = pair_abs_.data() + cells(q, n);
+  double* diag_out = tree_diag_[j + 1].data();
+  double* wy_out = tree_wy_[j + 1].data();
+  double* wm_out = tree_wm_[j + 1].data();
+  double* top_out = tree_top_[j + 1].data();
+  for (int a = q + 1; a < n; ++a) {
+    const double l = row_q[a] * inv_d;
+    const double* row_a = res + cells(a, n);
+    double* out_a = out + cells(a, n);
+    for (int c = a; c < n; ++c) out_a[c] = row_a[c] - l * row_q[c];
+    diag_out[a] = out_a[a];
+    wy_out[a] = wy_in[a] - l * wy;
+    wm_out[a] = wm_in[a] - l * wm;
+    // paircorcoef(q, a): the pair in the order incorrel takes it. A NaN is passed over.
+    top_out[a] = pair[a] > top_in[a] ? pair[a] : top_in[a];
+  }
+}
+
+// build_sweep's last level for every column from `from` on, from level k - 2 and the prefix's
+// last descriptor a.
+void CandidateScreen::tree_sweep(int from) {
+  const int n = n_, k = k_;
+  const int p = k - 1;  // prefix descriptors
+  const int a = tree_col_[p - 1];
+  tree_swept_ = true;
+  tree_from_ = from;
+  const double* row_a = tree_res_[p - 1].data() + cells(a, n);
+  const double* diag = tree_diag_[p - 1].data();
+  const double* wy_in = tree_wy_[p - 1].data();
+  const double* wm_in = tree_wm_[p - 1].data();
+  const double* top_in = tree_top_[p - 1].data();
+  const double* pair = pair_abs_.data() + cells(a, n);
+  const double inv_da = tree_inv_d_[p];
+  const double wya = tree_last_wy_[p];
+  const double wma = tree_last_wm_[p];
+  const double prefix_r_max = tree_r_max_[p];
+  const double before_r2 = tree_r2_[p];
+  const double before_trace = tree_trace_[p];
+  // As in build_sweep: a bound on the weighted squares of R^-1 r in place of the squares.
+  const double spread = tree_weight_[p] * tree_plain_[p];
+  const bool limit = limit_correlation_;
+  const double max = max_;
+  const bool r2_screen = r2_screen_;
+  const double g_limit = g_limit_;
+  const double margin_base = margin_base_;
+  const double margin_slope = margin_slope_;
+  const double* raw_over_centred = raw_over_centred_.data();
+  double* cut = sweep_cut_.data();
+  // Written without branches, so that the compiler runs several columns at once.
+  const double no_r2 = r2_screen ? 0.0 : INFINITY;
+  for (int c = from; c < n; ++c) {
+    const double h = row_a[c];
+    const double l = h * inv_da;
+    const double d = diag[c] - l * h;  // NaN for an unusable column
+    const double wy = wy_in[c] - l * wya;
+    const double wm = wm_in[c] - l * wma;
+    // top_in and prefix_r_max are never NaN; a NaN pair is passed over by std::max.
+    const double top = std::max(std::max(prefix_r_max, top_in[c]), pair[c]);
+    const double inv_d = 1.0 / d;
+    const double weighted = raw_over_centred[c] + spread * (1.0 - d);
+    const double trace = before_trace + (wm * wm + weighted) * inv_d;
+    const double r2 = before_r2 + wy * wy * inv_d;
+    const bool safe = (d > 1e-14) & (trace < g_limit);
+    // A safe candidate that the limit refuses is ruled out whatever the best r2; without an
+    // r2 screen the others are never ruled out by r2 (a safe bound is finite).
+    const double bound = r2 + (margin_base + margin_slope * trace) + no_r2;
+    const bool refused = limit & !(top < max);
+    const double verdict = refused ? -INFINITY : bound;
+    cut[c] = safe ? verdict : NAN;
+  }
+}
+
+}  // namespace velkor
