@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "failure.h"
+#include "fit_stats.h"
 #include "matrix.h"
 
 namespace velkor {
@@ -124,6 +125,8 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
   for (int i = 0; i < m; ++i) tss += std::pow(y[i] - table.mean_y, 2);
   table.tss = tss;
   table.column_tss.assign(cells(n, 1), std::nan(""));
+  table.pair_r.assign(cells(n, n), 0.0);
+  table.pair_known.assign(cells(n, n), 0);
   return true;
 }
 
@@ -279,6 +282,27 @@ std::optional<double> vnitrni_r2_from_products(CrossProducts& table, const int* 
     tss = squares;
   }
   return 1.0 - rss / tss;
+}
+
+// incorrel compares the pairs (i, j), i < j, of the model's columns in model order with a strict
+// greater-than from 0, passing over NaN; paircorcoef(a, b) depends only on the two columns (and
+// on their order, through its last product), so the kept value is the one it would return.
+double incorrel_from_products(CrossProducts& table, const int* cols, int k) {
+  const int m = table.m;
+  double best = 0.0;
+  for (int i = 0; i < k - 1; ++i) {
+    for (int j = i + 1; j < k; ++j) {
+      const std::size_t at = cells(cols[i], table.n) + static_cast<std::size_t>(cols[j]);
+      if (!table.pair_known[at]) {
+        table.pair_r[at] =
+            paircorcoef(&table.columns[cells(cols[i], m)], &table.columns[cells(cols[j], m)], m);
+        table.pair_known[at] = 1;
+      }
+      const double r = std::fabs(table.pair_r[at]);
+      if (r > best) best = r;
+    }
+  }
+  return best;
 }
 
 }  // namespace velkor

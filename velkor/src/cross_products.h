@@ -29,6 +29,9 @@ struct CrossProducts {
   // Per column: corrcoef's sum of squares about the mean when the column is the dependent
   // (vnitrni_r2), formed on first use; NaN until then.
   std::vector<double> column_tss;
+  // n x n: paircorcoef of columns a and b in that order, formed on first use (pair_known).
+  std::vector<double> pair_r;
+  std::vector<char> pair_known;
 };
 
 // Forms the table for the m x n X matrix x and activities y. False after a memory shortage
@@ -53,5 +56,9 @@ std::optional<NoConstantFit> nokonst_from_products(CrossProducts& table, const d
 // column cols[dep - 2] on the constant and the other k - 1 columns.
 std::optional<double> vnitrni_r2_from_products(CrossProducts& table, const int* cols, int k,
                                                int dep);
+
+// incorrel of the design matrix [1 | x_cols]: the highest |r| of the k columns' pairs in model
+// order, each pair's paircorcoef formed once per table and kept, so the same bits.
+double incorrel_from_products(CrossProducts& table, const int* cols, int k);
 
 }  // namespace velkor

@@ -1,5 +1,6 @@
-// The report block's fits taken from the table of cross-products against the engine's routines
-// on the design matrix: the same bits, and no value exactly where the engine's inversion fails.
+// The report block's fits and highest inter-pairwise r taken from the table of cross-products
+// against the engine's routines on the design matrix: the same bits, and no value exactly where
+// the engine's inversion fails.
 #include "cross_products.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fit_stats.h"
 #include "matrix.h"
 #include "test_support.h"
 #include "validation.h"
@@ -45,6 +47,13 @@ void expect_engine_bits(const DataSet& d, const std::vector<std::vector<int>>& m
       EXPECT_TRUE(same_bits(fast->r2, plain.r2)) << fast->r2 << " " << plain.r2;
       EXPECT_TRUE(same_bits(fast->se, plain.se)) << fast->se << " " << plain.se;
       EXPECT_TRUE(same_bits(fast->f, plain.f)) << fast->f << " " << plain.f;
+    }
+    failure.clear();
+    const double r_max = velkor::incorrel(design.data(), d.m, k + 1, failure);
+    // Twice: the second time from the pairs kept.
+    for (int pass = 0; pass < 2; ++pass) {
+      const double kept = velkor::incorrel_from_products(table, cols.data(), k);
+      EXPECT_TRUE(same_bits(kept, r_max)) << kept << " " << r_max;
     }
     for (int dep = 2; dep <= k + 1; ++dep) {
       failure.clear();
