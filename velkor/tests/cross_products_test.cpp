@@ -68,6 +68,60 @@ void expect_engine_bits(const DataSet& d, const std::vector<std::vector<int>>& m
   }
 }
 
+// A fit passed over for a floor has an r2 that is at most the floor, for floors just below, at
+// and just above the r2 the whole fit gives, and far from it; the bound decides most of the
+// floors a few digits above the r2.
+void expect_floor_kept(const DataSet& d, const std::vector<std::vector<int>>& models, int& decided,
+                       int& asked) {
+  CrossProducts table;
+  ASSERT_TRUE(velkor::prepare_cross_products(table, d.x.data(), d.y.data(), d.m, d.n));
+  for (const std::vector<int>& cols : models) {
+    SCOPED_TRACE(testing::PrintToString(cols));
+    const int k = static_cast<int>(cols.size());
+    std::vector<double> c(k + 1, 0.0);
+    std::vector<double> errors(k + 1, 0.0);
+    double r2 = 0.0;
+    std::string failure;
+    if (velkor::regresion_from_products(table, d.y.data(), cols.data(), k, c.data(), errors.data(),
+                                        r2, failure) != 0) {
+      continue;
+    }
+    for (const double step : {-1e-3, -1e-9, -1e-13, 0.0, 1e-13, 1e-9, 1e-6, 1e-3, 0.5}) {
+      const double floor = r2 + step;
+      std::vector<double> c2(k + 1, 0.0);
+      double r2_floor = -7.0;
+      const int fit = velkor::regresion_from_products(table, d.y.data(), cols.data(), k, c2.data(),
+                                                      errors.data(), r2_floor, failure, &floor);
+      ASSERT_NE(fit, -1);
+      for (int j = 0; j <= k; ++j) EXPECT_TRUE(same_bits(c[j], c2[j]));
+      if (fit == 1) {
+        EXPECT_LE(r2, floor) << step;
+      } else {
+        EXPECT_TRUE(same_bits(r2_floor, r2));
+      }
+      if (step >= 1e-6) {
+        ++asked;
+        decided += fit == 1;
+      }
+    }
+  }
+}
+
+TEST(CrossProducts, AFitPassedOverForItsFloorStaysAtOrBelowIt) {
+  int decided = 0;
+  int asked = 0;
+  const DataSet d = velkor_test::make_data(300, 12, 901);
+  velkor_test::TestRandom rnd{5};
+  std::vector<std::vector<int>> models;
+  for (int t = 0; t < 60; ++t) {
+    std::vector<int> cols;
+    for (int z = 0; z < 1 + t % 6; ++z) cols.push_back(static_cast<int>(rnd.uniform() * 12) % 12);
+    models.push_back(cols);
+  }
+  expect_floor_kept(d, models, decided, asked);
+  EXPECT_GT(decided, asked * 9 / 10) << decided << " of " << asked;
+}
+
 TEST(CrossProducts, ReportFitsAreTheEnginesBits) {
   const DataSet d = velkor_test::make_data(57, 9, 2401);
   expect_engine_bits(
@@ -101,6 +155,9 @@ TEST(CrossProducts, ReportFitsAreTheEnginesBitsOnTheSharedTables) {
       }
     }
     expect_engine_bits(d, models);
+    int decided = 0;
+    int asked = 0;
+    expect_floor_kept(d, models, decided, asked);
   }
   if (loaded == 0) GTEST_SKIP() << "shared data not found at " << root;
 }

@@ -68,10 +68,11 @@ bool candidate_improves(Forward& f, int p, int a, double kor, FitFailures& failu
   f.cols[p - 1] = a;
   std::fill(f.c.begin(), f.c.end(), 0.0);
   r2 = 0.0;
+  // A fit proven to stay at or below kor (1) is passed over as one computed to the end would be.
   const int fit = regresion_from_products(f.products, f.y, f.cols.data(), p, f.c.data(),
-                                          f.errors.data(), r2, f.failure);
+                                          f.errors.data(), r2, f.failure, &kor);
   ++f.result.engine_fits;
-  if (fit == 0 || failures.show(f.failure)) {
+  if (fit != -1 || failures.show(f.failure)) {
     print_failure(f.run.out, f.failure);
   } else {
     f.failure.clear();

@@ -109,12 +109,13 @@ int fit(Stepwise& s, const double* design, int k) {
 // From the table: fits the model of k descriptors on the columns in s.cols into c and errors
 // and sets r2, with the same failure messages and count as fit. Only a trial that fits and beats
 // the position's r-squared is refitted on its design matrix, which gives the same numbers.
-int table_fit(Stepwise& s, int k, double& r2) {
+// With a floor, a fit proven to stay at or below it returns 1 (see regresion_from_products).
+int table_fit(Stepwise& s, int k, double& r2, const double* floor = nullptr) {
   std::fill(s.c.begin(), s.c.end(), 0.0);
   const int result = regresion_from_products(s.products, s.y, s.cols.data(), k, s.c.data(),
-                                             s.errors.data(), r2, s.failure);
+                                             s.errors.data(), r2, s.failure, floor);
   ++s.result.engine_fits;
-  if (result == 0 || s.failures.show(s.failure)) {
+  if (result != -1 || s.failures.show(s.failure)) {
     print_failure(s.run.out, s.failure);
   } else {
     s.failure.clear();
@@ -127,7 +128,7 @@ int table_fit(Stepwise& s, int k, double& r2) {
 bool worth_design_fit(Stepwise& s, int p, int a, double kor, double& r2) {
   for (int z = 0; z < p - 1; ++z) s.cols[at(z)] = s.selected[at(z)];
   s.cols[at(p - 1)] = a;
-  return table_fit(s, p, r2) == 0 && r2 > kor;
+  return table_fit(s, p, r2, &kor) == 0 && r2 > kor;
 }
 
 // The three parts of the improvement test on a fitted model of k descriptors.
