@@ -115,32 +115,59 @@ SearchResult exhaustive_search(Run& run, const DataSet& data, int variables,
   }
   int* last = &selected[static_cast<std::size_t>(variables) - 1];
   std::uint64_t visited = 0;
-  do {
-    run.check_stop();
-    const std::uint64_t before = visited;
-    // While the last descriptor is below n, next_combination over 1 ... n only raises it by
-    // one: the trial runs it up to n (or to the part's end) itself, and next_combination makes
-    // the other steps.
-    const std::uint64_t left = options.count - visited;
-    const int end =
-        left <= static_cast<std::uint64_t>(n - *last) ? *last + static_cast<int>(left) - 1 : n;
-    for (;;) {
-      const int from = *last;
-      const bool found = trial.next_passing(selected.data(), end);
-      visited += static_cast<std::uint64_t>(*last - from);  // the candidates before *last
-      if (found) {
-        if (observer) observer->block_begins(visited, trial.best_r2());
-        trial.report(options.style, selected.data());
-        std::fprintf(run.out, "\n");
-        if (observer) observer->block_ends();
-        if (options.on_model) options.on_model(selected.data(), trial.best_r2());
+  const auto report = [&] {
+    if (observer) observer->block_begins(visited, trial.best_r2());
+    trial.report(options.style, selected.data());
+    std::fprintf(run.out, "\n");
+    if (observer) observer->block_ends();
+    if (options.on_model) options.on_model(selected.data(), trial.best_r2());
+  };
+  if (variables >= 2 && trial.sweeps_pairs()) {
+    // The trial runs the last two descriptors through every pair above the first k - 2 (or up
+    // to the part's end) itself; next_of_first makes the other steps.
+    int* const first = last - 1;
+    do {
+      run.check_stop();
+      const std::uint64_t before = visited;
+      for (;;) {
+        std::uint64_t tried = 0;
+        const bool found = trial.next_pair_passing(selected.data(), options.count - visited, tried);
+        visited += tried - 1;  // the candidates before the one selected holds
+        if (found) report();
+        ++visited;
+        if (!found || visited == options.count) break;
+        if (*last < n) {  // the pair that follows in the same run
+          ++*last;
+        } else if (*first < n - 1) {
+          *last = ++*first + 1;
+        } else {
+          break;
+        }
       }
-      ++visited;  // the candidate at *last
-      if (!found || *last == end) break;
-      ++*last;
-    }
-    if (observer && visited / 4096 != before / 4096) observer->visited(visited);
-  } while (visited < options.count && next_of_first(selected.data(), variables, n));
+      if (observer && visited / 4096 != before / 4096) observer->visited(visited);
+    } while (visited < options.count && next_of_first(selected.data(), variables, n));
+  } else {
+    do {
+      run.check_stop();
+      const std::uint64_t before = visited;
+      // While the last descriptor is below n, next_combination over 1 ... n only raises it by
+      // one: the trial runs it up to n (or to the part's end) itself, and next_of_first makes
+      // the other steps.
+      const std::uint64_t left = options.count - visited;
+      const int end =
+          left <= static_cast<std::uint64_t>(n - *last) ? *last + static_cast<int>(left) - 1 : n;
+      for (;;) {
+        const int from = *last;
+        const bool found = trial.next_passing(selected.data(), end);
+        visited += static_cast<std::uint64_t>(*last - from);  // the candidates before *last
+        if (found) report();
+        ++visited;  // the candidate at *last
+        if (!found || *last == end) break;
+        ++*last;
+      }
+      if (observer && visited / 4096 != before / 4096) observer->visited(visited);
+    } while (visited < options.count && next_of_first(selected.data(), variables, n));
+  }
   if (observer) observer->visited(visited);
   return trial.finish();
 }
