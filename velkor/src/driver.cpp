@@ -203,8 +203,10 @@ int end_run(CheckedFile* report, int status) {
 // The run
 
 // How a batch run's heavy search is split and where it shows its progress, from the
-// environment: VELKOR_SHARD=i/N runs shard i of N, VELKOR_PROGRESS_FD names a descriptor for
-// the plain progress lines of a parent program.
+// environment: VELKOR_SHARD=i/N runs shard i of N, VELKOR_RANGE=B-E the combinations ranked
+// B ... E - 1, VELKOR_PROGRESS_FD names a descriptor for the plain progress lines of a parent
+// program, and VELKOR_CONTROL_FD one from which that parent may ask the part to leave the end
+// of its range to another process (range_control.h).
 struct BatchEnvironment {
   std::optional<ShardRun> shard;
   ProgressTargets progress;
@@ -230,18 +232,38 @@ bool usable_progress_fd(int fd, const std::string& data_file, const std::string&
 // Reads the environment; false after a message when it asks for something unusable.
 bool read_batch_environment(Mode mode, const std::string& data_file, const std::string& report_file,
                             BatchEnvironment& env) {
-  if (const char* text = std::getenv("VELKOR_SHARD")) {
-    const std::optional<ShardPosition> position = parse_shard_position(text);
+  const char* shard_text = std::getenv("VELKOR_SHARD");
+  const char* range_text = std::getenv("VELKOR_RANGE");
+  if (shard_text && range_text) {
+    std::printf("VELKOR_SHARD and VELKOR_RANGE are both set; a run searches one part.\n");
+    return false;
+  }
+  if (shard_text) {
+    const std::optional<ShardPosition> position = parse_shard_position(shard_text);
     if (!position) {
-      std::printf("VELKOR_SHARD must read i/N, shard i of N with 1 <= i <= N, not '%s'.\n", text);
-      return false;
-    }
-    if (mode != Mode::batch) {
-      std::printf("VELKOR_SHARD splits only a batch run (velkor -f); the dialogue runs whole.\n");
+      std::printf("VELKOR_SHARD must read i/N, shard i of N with 1 <= i <= N, not '%s'.\n",
+                  shard_text);
       return false;
     }
     env.shard.emplace();
     env.shard->position = *position;
+  }
+  if (range_text) {
+    const std::optional<RankRange> range = parse_rank_range(range_text);
+    if (!range) {
+      std::printf(
+          "VELKOR_RANGE must read B-E, the combinations ranked B to E - 1 (counted from 0, "
+          "B <= E), not '%s'.\n",
+          range_text);
+      return false;
+    }
+    env.shard.emplace();
+    env.shard->asked = *range;
+  }
+  if (env.shard && mode != Mode::batch) {
+    std::printf("%s splits only a batch run (velkor -f); the dialogue runs whole.\n",
+                shard_text ? "VELKOR_SHARD" : "VELKOR_RANGE");
+    return false;
   }
   if (const char* text = std::getenv("VELKOR_PROGRESS_FD")) {
     char* end = nullptr;
@@ -260,6 +282,25 @@ bool read_batch_environment(Mode mode, const std::string& data_file, const std::
       return false;
     }
     env.progress.feed_fd = static_cast<int>(fd);
+  }
+  if (const char* text = std::getenv("VELKOR_CONTROL_FD")) {
+    char* end = nullptr;
+    const long fd = std::strtol(text, &end, 10);
+    const int flags = *text != '\0' && *end == '\0' && fd > 2 && fd <= 1000000
+                          ? fcntl(static_cast<int>(fd), F_GETFL)
+                          : -1;
+    if (flags == -1 || (flags & O_ACCMODE) == O_WRONLY) {
+      std::printf("VELKOR_CONTROL_FD must name a descriptor above 2 open for reading, not '%s'.\n",
+                  text);
+      return false;
+    }
+    if (!env.shard || env.progress.feed_fd < 0) {
+      std::printf(
+          "VELKOR_CONTROL_FD serves only a part of the search (VELKOR_SHARD or VELKOR_RANGE) "
+          "with VELKOR_PROGRESS_FD, where its answers go.\n");
+      return false;
+    }
+    env.shard->control_fd = static_cast<int>(fd);
   }
   // A run that reports to a parent program through the descriptor leaves the terminal to it.
   if (mode == Mode::batch && env.progress.feed_fd < 0 && isatty(STDERR_FILENO))
@@ -301,10 +342,9 @@ int start_batch_report(Run& run, Scanner& in, const std::string& data_file,
   run.report_file = report_file;
   if (!read_parameter_block(in, data_file.c_str(), run.out, params)) return kFailure;
   if (env.shard && params.algorithm != 'h') {
-    std::fprintf(
-        run.out,
-        "VELKOR_SHARD splits only the heavy algorithm ('h'); this run's algorithm is '%c'.\n",
-        params.algorithm);
+    std::fprintf(run.out,
+                 "%s splits only the heavy algorithm ('h'); this run's algorithm is '%c'.\n",
+                 env.shard->position ? "VELKOR_SHARD" : "VELKOR_RANGE", params.algorithm);
     return kUsage;
   }
   // A sidecar or models file left by an earlier run must not pass for this run's.

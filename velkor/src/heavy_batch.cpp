@@ -1,12 +1,14 @@
 #include "heavy_batch.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "combination_rank.h"
 #include "progress.h"
+#include "range_control.h"
 #include "strategies/heavy.h"
 #include "whole_file.h"
 
@@ -21,11 +23,13 @@ std::uint64_t report_position(std::FILE* out) {
   return at < 0 ? 0 : static_cast<std::uint64_t>(at);
 }
 
-// Hears the search: records the blocks of a shard and feeds the progress line.
+// Hears the search: records the blocks of a part, feeds the progress line and, with a control
+// descriptor, cuts the part short when its parent asks.
 class BatchObserver : public SearchObserver {
  public:
-  BatchObserver(std::FILE* out, ShardRun* shard, ProgressLine& progress)
-      : out_(out), shard_(shard), progress_(progress) {}
+  BatchObserver(std::FILE* out, ShardRun* shard, ProgressLine& progress, RangeControl* control,
+                int feed_fd)
+      : out_(out), shard_(shard), progress_(progress), control_(control), feed_fd_(feed_fd) {}
 
   void block_begins(std::uint64_t visited, double r2) override {
     if (!shard_) return;
@@ -40,7 +44,21 @@ class BatchObserver : public SearchObserver {
     ShardBlock& block = shard_->sidecar.blocks.back();
     block.length = report_position(out_) - block.offset;
   }
-  void visited(std::uint64_t count) override { progress_.update(count); }
+  void visited(std::uint64_t count) override {
+    announce();
+    progress_.update(count);
+  }
+  std::uint64_t checkpoint(std::uint64_t count, std::uint64_t end) override {
+    announce();
+    progress_.update(count);
+    if (!control_) return end;
+    const std::uint64_t kept = control_->checkpoint(count, end);
+    if (kept != end) {
+      shard_->sidecar.range = control_->range();
+      progress_.set_total(kept);
+    }
+    return kept;
+  }
   void failure_text_begins(Text text) override {
     if (!shard_) return;
     ShardSidecar& sidecar = shard_->sidecar;
@@ -58,7 +76,18 @@ class BatchObserver : public SearchObserver {
  private:
   std::FILE* out_;
   ShardRun* shard_;
+  // A part tells its range once its search runs, after the preparations (the screen, the
+  // floor): the parent then sees how long a new part takes to start.
+  void announce() {
+    if (!shard_ || announced_) return;
+    announced_ = true;
+    announce_range(feed_fd_, shard_->sidecar.range, shard_->sidecar.combinations);
+  }
+
   ProgressLine& progress_;
+  RangeControl* control_;
+  int feed_fd_ = -1;
+  bool announced_ = false;
   ShardSpan* open_span_ = nullptr;  // the failure text being printed
 };
 
@@ -117,29 +146,41 @@ SearchResult heavy_batch(Run& run, const DataSet& data, int variables, double ma
           n - run.start_no + 1, variables);
       return refused();
     }
+    if (shard->asked && shard->asked->end > *total) {
+      std::fprintf(run.out,
+                   "\nVELKOR_RANGE=%" PRIu64 "-%" PRIu64
+                   " runs past the end of the search: its combinations are ranked 0 to %" PRIu64
+                   ".\n",
+                   shard->asked->begin, shard->asked->end, *total - 1);
+      return refused();
+    }
     ShardSidecar& sidecar = shard->sidecar;
     sidecar.shard = shard->position;
     sidecar.header_bytes = report_position(run.out);
     sidecar.combinations = *total;
-    sidecar.range = shard_range(*total, shard->position);
+    sidecar.range = shard->asked ? *shard->asked : shard_range(*total, *shard->position);
     sidecar.data_fingerprint = data_fingerprint(data, run.start_no, variables, max);
     options.count = sidecar.range.end - sidecar.range.begin;
     if (options.count > 0) {
       options.first = unrank_combination(sidecar.range.begin, run.start_no, n, variables);
-      // Without a floor every shard would start from r2 0 and hand its first candidates to
+      // Without a floor every part would start from r2 0 and hand its first candidates to
       // the engine. Why the floor changes nothing of the merged report: the floor is the r2,
-      // to the last bit, of a combination ranked before the shard's range that passes the
+      // to the last bit, of a combination ranked before the part's range that passes the
       // report test, so the whole search, when it reaches the range, holds a best r2 of at
-      // least the floor. The blocks the shard prints from its floor are exactly its blocks
+      // least the floor. The blocks the part prints from its floor are exactly its blocks
       // from r2 0 whose r2 exceeds the floor (a combination above the floor beats the floor
-      // and the shard's earlier models exactly when it beats those models); the others have
+      // and the part's earlier models exactly when it beats those models); the others have
       // an r2 of at most the floor, which the merge's running maximum already holds, so the
-      // merge would drop them, and every block the merge keeps is still printed by its shard.
+      // merge would drop them, and every block the merge keeps is still printed by its part.
       // The failed fits do not depend on the best r2: the screen hands every candidate whose
       // fit may fail to the engine whatever the best r2, and the engine counts it and shows
-      // the first messages as before, so each shard's count, its shown messages and the
+      // the first messages as before, so each part's count, its shown messages and the
       // merged count stay the same. The floor's own fits print and count nothing.
-      // At most a quarter as many fits as the shard's own, so a small shard pays little.
+      // All of it holds for any range, whatever its size and wherever it begins: a shard's
+      // share, a VELKOR_RANGE, the end that a running part left to another process (whose
+      // floor may come from ranks of that part), and a part that stopped early, which has
+      // searched, printed and counted exactly the first combinations of its range.
+      // At most a quarter as many fits as the part's own, so a small part pays little.
       const int limit =
           static_cast<int>(std::min<std::uint64_t>(kFloorSample, options.count / 4 + 1));
       options.floor_sample = floor_sample(sidecar.range.begin, run.start_no, n, variables, limit);
@@ -147,7 +188,10 @@ SearchResult heavy_batch(Run& run, const DataSet& data, int variables, double ma
   }
   ProgressLine line(progress.terminal, progress.feed_fd,
                     shard ? options.count : total.value_or(UINT64_MAX));
-  BatchObserver observer(run.out, shard, line);
+  std::optional<RangeControl> control;
+  if (shard && shard->control_fd >= 0)
+    control.emplace(shard->control_fd, progress.feed_fd, shard->sidecar.range);
+  BatchObserver observer(run.out, shard, line, control ? &*control : nullptr, progress.feed_fd);
   options.observer = &observer;
   const SearchResult outcome = exhaustive_search(run, data, variables, options);
   line.finish();

@@ -1,6 +1,8 @@
-// The heavy search of a batch run: the whole search or one shard of it (VELKOR_SHARD=i/N),
-// with a progress line on a terminal. A shard's report is followed by a sidecar file that the
-// merge needs to put the shards' reports together into the report of the whole search.
+// The heavy search of a batch run: the whole search or a part of it (shard VELKOR_SHARD=i/N or
+// the ranks VELKOR_RANGE=B-E), with a progress line on a terminal. A part's report is followed
+// by a sidecar file that the merge needs to put the parts' reports together into the report of
+// the whole search. A part can be told, while it runs, to leave the end of its range to
+// another process (velkor's side of velkit heavy's tail balancing, range_control.h).
 #pragma once
 
 #include <cstdio>
@@ -21,9 +23,12 @@ struct ProgressTargets {
   int feed_fd = -1;
 };
 
-// What a sharded run records while it runs, until the sidecar is written.
+// What a run of a part asks for, and what it records while it runs, until the sidecar is
+// written.
 struct ShardRun {
-  ShardPosition position;
+  std::optional<ShardPosition> position;  // shard i/N, or
+  std::optional<RankRange> asked;         // the ranks asked for
+  int control_fd = -1;  // where requests to give away the end of the range come from, or -1
   ShardSidecar sidecar;
 };
 
@@ -32,8 +37,9 @@ struct ShardRun {
 std::vector<int> floor_sample(std::uint64_t before, int start, int n, int variables, int limit);
 
 // Runs the search over the conditioned data from run.start_no, printing into run.out (the
-// report file). With a shard only its range of combinations is searched and `shard->sidecar`
-// is filled in. Returns as heavy does.
+// report file). With a part only its range of combinations is searched and `shard->sidecar`
+// is filled in; a range that runs past the end of the search is refused with a message.
+// Returns as heavy does.
 SearchResult heavy_batch(Run& run, const DataSet& data, int variables, double max, ShardRun* shard,
                          const ProgressTargets& progress);
 

@@ -9,7 +9,8 @@ namespace velkor {
 
 namespace {
 
-constexpr double kInterval = 0.5;  // seconds between two showings
+constexpr double kInterval = 0.5;      // seconds between two showings on the terminal
+constexpr double kFeedInterval = 0.1;  // and between two lines to the descriptor
 
 // Writes the whole text to the descriptor; a reader that went away is not an error of ours.
 void feed(int fd, const char* text, std::size_t size) {
@@ -43,24 +44,29 @@ ProgressLine::ProgressLine(std::FILE* terminal, int feed_fd, std::uint64_t total
       feed_fd_(feed_fd),
       total_(total),
       start_(std::chrono::steady_clock::now()),
-      last_(start_) {}
+      last_(start_),
+      last_feed_(start_) {}
 
 void ProgressLine::update(std::uint64_t done) {
   done_ = done;
   if (finished_ || (!terminal_ && feed_fd_ < 0)) return;
   const auto now = std::chrono::steady_clock::now();
-  if (std::chrono::duration<double>(now - last_).count() < kInterval) return;
+  if (feed_fd_ >= 0 && std::chrono::duration<double>(now - last_feed_).count() >= kFeedInterval) {
+    last_feed_ = now;
+    feed_count(done);
+  }
+  if (!terminal_ || std::chrono::duration<double>(now - last_).count() < kInterval) return;
   last_ = now;
-  show(done, std::chrono::duration<double>(now - start_).count());
+  show_line(done, std::chrono::duration<double>(now - start_).count());
 }
 
-void ProgressLine::show(std::uint64_t done, double seconds) {
-  if (feed_fd_ >= 0) {
-    char line[64];
-    const int size = std::snprintf(line, sizeof line, "%" PRIu64 " %" PRIu64 "\n", done, total_);
-    feed(feed_fd_, line, static_cast<std::size_t>(size));
-  }
-  if (!terminal_) return;
+void ProgressLine::feed_count(std::uint64_t done) {
+  char line[64];
+  const int size = std::snprintf(line, sizeof line, "%" PRIu64 " %" PRIu64 "\n", done, total_);
+  feed(feed_fd_, line, static_cast<std::size_t>(size));
+}
+
+void ProgressLine::show_line(std::uint64_t done, double seconds) {
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
   const double share = total_ > 0 ? 100.0 * static_cast<double>(done) / total_ : 100.0;
   char left[32];
@@ -77,11 +83,7 @@ void ProgressLine::show(std::uint64_t done, double seconds) {
 void ProgressLine::finish() {
   if (finished_) return;
   finished_ = true;
-  if (feed_fd_ >= 0) {
-    char line[64];
-    const int size = std::snprintf(line, sizeof line, "%" PRIu64 " %" PRIu64 "\n", done_, total_);
-    feed(feed_fd_, line, static_cast<std::size_t>(size));
-  }
+  if (feed_fd_ >= 0) feed_count(done_);
   if (terminal_ && shown_) {
     std::fprintf(terminal_, "\r\033[K");
     std::fflush(terminal_);

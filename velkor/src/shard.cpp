@@ -23,9 +23,26 @@ std::optional<int> small_decimal(const std::string& text) {
   return value;
 }
 
-constexpr const char* kMagic = "velkor-shard 3";
+// A whole decimal number below 2^64, nothing before or after it.
+std::optional<std::uint64_t> rank_number(const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (__builtin_mul_overflow(value, 10u, &value) ||
+        __builtin_add_overflow(value, static_cast<unsigned>(c - '0'), &value))
+      return std::nullopt;
+  }
+  return value;
+}
+
+constexpr const char* kMagic = "velkor-shard 4";
+// Sidecars before ranges: every one is shard i/N, and its range that shard's share.
+constexpr const char* kShardsOnlyMagic = "velkor-shard 3";
 // The first line of sidecars written before the fingerprints.
 constexpr const char* kOlderMagic = "velkor-shard 2";
+// The shard line of a run of a range.
+constexpr const char* kRangeRun = "range";
 
 // printf at the end of a string (a line of the sidecar is far shorter than 160 bytes).
 __attribute__((format(printf, 2, 3))) void append(std::string& text, const char* format, ...) {
@@ -48,6 +65,17 @@ std::optional<ShardPosition> parse_shard_position(const char* text) {
   const std::optional<int> count = small_decimal(whole.substr(slash + 1));
   if (!index || !count || *index < 1 || *index > *count) return std::nullopt;
   return ShardPosition{*index, *count};
+}
+
+std::optional<RankRange> parse_rank_range(const char* text) {
+  if (!text) return std::nullopt;
+  const std::string whole = text;
+  const std::size_t dash = whole.find('-');
+  if (dash == std::string::npos) return std::nullopt;
+  const std::optional<std::uint64_t> begin = rank_number(whole.substr(0, dash));
+  const std::optional<std::uint64_t> end = rank_number(whole.substr(dash + 1));
+  if (!begin || !end || *begin > *end) return std::nullopt;
+  return RankRange{*begin, *end};
 }
 
 RankRange shard_range(std::uint64_t total, ShardPosition shard) {
@@ -75,7 +103,11 @@ std::string sidecar_name(const std::string& report_file) { return report_file + 
 bool write_sidecar(std::FILE* out, const ShardSidecar& s) {
   std::string text;
   append(text, "%s\n", kMagic);
-  append(text, "shard %i/%i\n", s.shard.index, s.shard.count);
+  if (s.shard) {
+    append(text, "shard %i/%i\n", s.shard->index, s.shard->count);
+  } else {
+    append(text, "shard %s\n", kRangeRun);
+  }
   append(text, "report-bytes %" PRIu64 "\n", s.report_bytes);
   append(text, "report-fingerprint %016" PRIx64 "\n", s.report_fingerprint);
   append(text, "header-bytes %" PRIu64 "\n", s.header_bytes);
@@ -202,8 +234,10 @@ bool read_blocks(SidecarReader& r, ShardSidecar& s) {
 std::optional<ShardSidecar> read_sidecar(std::FILE* in, std::string& error) {
   SidecarReader r(in, error);
   ShardSidecar s;
-  if (!r.next_line() || r.words().size() != 2 || r.words()[0] + " " + r.words()[1] != kMagic) {
-    if (r.words().size() == 2 && r.words()[0] + " " + r.words()[1] == kOlderMagic) {
+  const bool read = r.next_line() && r.words().size() == 2;
+  const std::string magic = read ? r.words()[0] + " " + r.words()[1] : std::string();
+  if (magic != kMagic && magic != kShardsOnlyMagic) {
+    if (magic == kOlderMagic) {
       error =
           "it was written by an older velkor, without the fingerprints that tell an edited "
           "shard; run the shards again";
@@ -213,12 +247,16 @@ std::optional<ShardSidecar> read_sidecar(std::FILE* in, std::string& error) {
     return std::nullopt;
   }
   if (!r.expect("shard", 1)) return std::nullopt;
-  const std::optional<ShardPosition> position = parse_shard_position(r.words()[1].c_str());
-  if (!position) {
-    error = "its shard '" + r.words()[1] + "' is not i/N";
-    return std::nullopt;
+  if (magic == kShardsOnlyMagic || r.words()[1] != kRangeRun) {
+    const std::optional<ShardPosition> position = parse_shard_position(r.words()[1].c_str());
+    if (!position) {
+      error = "its shard '" + r.words()[1] + "' is " +
+              (magic == kShardsOnlyMagic ? std::string("not i/N")
+                                         : std::string("neither i/N nor '") + kRangeRun + "'");
+      return std::nullopt;
+    }
+    s.shard = *position;
   }
-  s.shard = *position;
   if (!read_counts(r, s) || !read_blocks(r, s)) return std::nullopt;
   return s;
 }

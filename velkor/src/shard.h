@@ -1,6 +1,6 @@
-// A heavy search split into N shards: the shard's place i/N, its range of combinations, and the
-// sidecar file beside its report that lets the shard reports be merged into the report of the
-// whole search, byte for byte.
+// A heavy search split into parts: shard i of N or any range of ranks of its combinations, and
+// the sidecar file beside a part's report that lets the parts' reports be merged into the
+// report of the whole search, byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@ struct RankRange {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
 };
+
+// Reads "B-E" (decimal digits only, each below 2^64, B <= E): the ranks B ... E - 1, counted
+// from 0; nothing for every other text.
+std::optional<RankRange> parse_rank_range(const char* text);
 
 // The shard's share of `total` combinations: the ranges of shards 1 ... N follow each other
 // without gaps, the first total % N of them one combination longer than the rest. With more
@@ -51,7 +55,10 @@ struct ShardSpan {
 // edited in place is told from the one the shard wrote; the sidecar's text ends with a
 // fingerprint of its own lines, so an edited sidecar is refused as it is read.
 struct ShardSidecar {
-  ShardPosition shard;
+  // Shard i/N of a run split by VELKOR_SHARD; none for a run of a range (VELKOR_RANGE). The
+  // range is what was searched either way: a shard's share, or less when a later process took
+  // over the end of it (velkit heavy's tail balancing).
+  std::optional<ShardPosition> shard;
   std::uint64_t report_bytes = 0;
   std::uint64_t report_fingerprint = 0;  // FNV-1a of the whole report
   std::uint64_t header_bytes = 0;

@@ -1,5 +1,5 @@
 // Splitting the heavy search: counting and ranking combinations, the shards' ranges, the i/N
-// text and the sidecar's round trip.
+// and B-E texts, the sidecar's round trip, and parts that stop early.
 #include "shard.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +109,22 @@ TEST(ParseShardPosition, TakesOnlyIOfNWithIFromOneToN) {
   EXPECT_FALSE(parse_shard_position(nullptr));
 }
 
+TEST(ParseRankRange, TakesOnlyBDashEWithBAtMostE) {
+  const std::optional<RankRange> some = parse_rank_range("61-122");
+  ASSERT_TRUE(some);
+  EXPECT_EQ(some->begin, 61u);
+  EXPECT_EQ(some->end, 122u);
+  EXPECT_TRUE(parse_rank_range("0-0"));
+  const std::optional<RankRange> widest = parse_rank_range("0-18446744073709551615");
+  ASSERT_TRUE(widest);
+  EXPECT_EQ(widest->end, 18446744073709551615ull);
+  for (const char* bad : {"", "5", "5-", "-5", "7-6", " 1-2", "1-2 ", "+1-2", "1--2", "1-2-3",
+                          "1.0-2", "0x1-2", "1-18446744073709551616", "1/2", "a-b"}) {
+    EXPECT_FALSE(parse_rank_range(bad)) << "'" << bad << "'";
+  }
+  EXPECT_FALSE(parse_rank_range(nullptr));
+}
+
 ShardSidecar sample_sidecar() {
   ShardSidecar s;
   s.shard = {2, 7};
@@ -136,8 +152,9 @@ TEST(Sidecar, ReadsBackWhatWasWrittenToTheLastBit) {
   const std::optional<ShardSidecar> back = read_sidecar(file, error);
   std::fclose(file);
   ASSERT_TRUE(back) << error;
-  EXPECT_EQ(back->shard.index, 2);
-  EXPECT_EQ(back->shard.count, 7);
+  ASSERT_TRUE(back->shard);
+  EXPECT_EQ(back->shard->index, 2);
+  EXPECT_EQ(back->shard->count, 7);
   EXPECT_EQ(back->header_fingerprint, s.header_fingerprint);
   EXPECT_EQ(back->data_fingerprint, s.data_fingerprint);
   EXPECT_EQ(back->combinations, s.combinations);
@@ -159,6 +176,56 @@ TEST(Sidecar, ReadsBackWhatWasWrittenToTheLastBit) {
   EXPECT_EQ(back->summary.length, 160u);
 }
 
+// A run of a range has no i/N; a sidecar of the velkor before ranges (every one a shard) is
+// read as it was written.
+TEST(Sidecar, ReadsARangeAndTheShardsOfTheVelkorBeforeRanges) {
+  ShardSidecar range = sample_sidecar();
+  range.shard.reset();
+  std::FILE* file = std::tmpfile();
+  ASSERT_TRUE(write_sidecar(file, range));
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  std::fclose(file);
+  EXPECT_EQ(text.rfind("velkor-shard 4\nshard range\n", 0), 0u) << text;
+  std::string error;
+  std::FILE* in = fmemopen(text.data(), text.size(), "r");
+  const std::optional<ShardSidecar> back = read_sidecar(in, error);
+  std::fclose(in);
+  ASSERT_TRUE(back) << error;
+  EXPECT_FALSE(back->shard);
+  EXPECT_EQ(back->range.begin, 61u);
+  EXPECT_EQ(back->range.end, 122u);
+
+  // The same lines under the older first line, signed again as that velkor signed them.
+  auto signed_as_older = [](std::string lines) {
+    lines.replace(0, 14, "velkor-shard 3");
+    lines.erase(lines.find("\nfingerprint ") + 1);
+    char fingerprint[64];
+    std::snprintf(fingerprint, sizeof fingerprint, "fingerprint %016llx\nend\n",
+                  static_cast<unsigned long long>(fnv1a(lines.data(), lines.size(), fnv1a_start)));
+    return lines + fingerprint;
+  };
+  std::FILE* shard_file = std::tmpfile();
+  ASSERT_TRUE(write_sidecar(shard_file, sample_sidecar()));
+  std::rewind(shard_file);
+  std::string shard_text;
+  for (int c; (c = std::fgetc(shard_file)) != EOF;) shard_text += static_cast<char>(c);
+  std::fclose(shard_file);
+  std::string older = signed_as_older(shard_text);
+  in = fmemopen(older.data(), older.size(), "r");
+  const std::optional<ShardSidecar> old_shard = read_sidecar(in, error);
+  std::fclose(in);
+  ASSERT_TRUE(old_shard) << error;
+  EXPECT_EQ(old_shard->shard->index, 2);
+  // That velkor wrote no ranges.
+  older = signed_as_older(text);
+  in = fmemopen(older.data(), older.size(), "r");
+  EXPECT_FALSE(read_sidecar(in, error));
+  std::fclose(in);
+  EXPECT_NE(error.find("its shard 'range' is not i/N"), std::string::npos) << error;
+}
+
 TEST(Sidecar, RefusesTextThatIsCutShortOrChanged) {
   std::FILE* file = std::tmpfile();
   ASSERT_TRUE(write_sidecar(file, sample_sidecar()));
@@ -174,7 +241,7 @@ TEST(Sidecar, RefusesTextThatIsCutShortOrChanged) {
       {whole.substr(0, whole.size() - 4), "its 'end' line"},
       {whole.substr(0, whole.find("range")), "'range' line"},
       {"some report\n", "not a velkor shard sidecar"},
-      {std::string(whole).replace(whole.find("2/7"), 3, "8/7"), "is not i/N"},
+      {std::string(whole).replace(whole.find("2/7"), 3, "8/7"), "is neither i/N nor 'range'"},
       {std::string(whole).replace(whole.find("9000"), 4, "9x00"), "'9x00' is not a count"},
       {std::string(whole).replace(whole.find("0x1.999"), 3, "zz!"), "is not a number"},
       // A block after the failures, a failure after the summary, an empty stretch.
@@ -287,6 +354,88 @@ TEST(ShardFloor, ChangesNeitherTheMergedModelsNorTheFailedFits) {
     for (std::size_t b = 0; b < merged.size(); ++b) {
       EXPECT_EQ(merged[b].columns, whole.models[b].columns);
       EXPECT_EQ(merged[b].r2, whole.models[b].r2);
+    }
+  }
+}
+
+// Stops its part at its first checkpoint, halfway through what is left, as velkor does when
+// velkit heavy asks it to split.
+class CutAtFirstCheckpoint : public SearchObserver {
+ public:
+  void block_begins(std::uint64_t, double) override {}
+  void block_ends() override {}
+  void visited(std::uint64_t) override {}
+  void failure_text_begins(Text) override {}
+  void failure_text_ends() override {}
+  std::uint64_t checkpoint(std::uint64_t count, std::uint64_t end) override {
+    if (cut_at == 0) cut_at = count + (end - count + 1) / 2;
+    return cut_at;
+  }
+  std::uint64_t cut_at = 0;
+};
+
+// A part that stops early has searched exactly the first combinations of its range, and the
+// rest, searched as another part from its own floor, makes up the whole search: the same
+// models in the running maximum, the same failed fits, counted and shown.
+TEST(ShardFloor, APartThatStopsEarlyAndTheRestMakeUpTheWholeSearch) {
+  DataSet d = velkor_test::make_data(20, 24, 9);  // C(24, 4) = 10,626 combinations
+  for (int i = 0; i < d.m; ++i) d.x[static_cast<std::size_t>(i) * d.n + 17] = 2.5;
+  const int k = 4;
+  const std::uint64_t total = *binomial_count(d.n, k);
+  ExhaustiveOptions whole_options;
+  whole_options.test = ReportTest{true, 0.95};
+  SearchResult whole;
+  velkor_test::capture_run(
+      [&](velkor::Run& run) { whole = exhaustive_search(run, d, k, whole_options); });
+  ASSERT_GT(whole.failed_fits, 10);
+  ASSERT_GE(whole.models.size(), 2u);
+  for (const std::uint64_t begin : {std::uint64_t{0}, std::uint64_t{1000}}) {
+    SCOPED_TRACE(begin);
+    // The first part: ranks 0 ... begin - 1, whole; then `begin` ... total - 1, cut short.
+    std::vector<SearchResult> parts;
+    std::vector<std::string> texts;
+    CutAtFirstCheckpoint cut;
+    std::vector<RankRange> ranges;
+    if (begin > 0) ranges.push_back({0, begin});
+    ranges.push_back({begin, total});
+    for (std::size_t p = 0; p <= ranges.size(); ++p) {
+      const bool rest = p == ranges.size();
+      const RankRange range = rest ? RankRange{begin + cut.cut_at, total} : ranges[p];
+      ExhaustiveOptions options;
+      options.test = ReportTest{true, 0.95};
+      options.first = unrank_combination(range.begin, 1, d.n, k);
+      options.count = range.end - range.begin;
+      options.floor_sample = floor_sample(range.begin, 1, d.n, k, 2048);
+      if (range.end == total && !rest) options.observer = &cut;
+      parts.emplace_back();
+      texts.push_back(velkor_test::capture_run(
+          [&](velkor::Run& run) { parts.back() = exhaustive_search(run, d, k, options); }));
+    }
+    ASSERT_GT(cut.cut_at, 4096u);
+    ASSERT_LT(begin + cut.cut_at, total);
+    long failed = 0;
+    double best = 0.0;
+    std::vector<ModelSummary> merged;
+    for (const SearchResult& part : parts) {
+      failed += part.failed_fits;
+      for (const ModelSummary& model : part.models) {
+        if (model.r2 > best) {
+          best = model.r2;
+          merged.push_back(model);
+        }
+      }
+    }
+    EXPECT_EQ(failed, whole.failed_fits);
+    ASSERT_EQ(merged.size(), whole.models.size());
+    for (std::size_t b = 0; b < merged.size(); ++b) {
+      EXPECT_EQ(merged[b].columns, whole.models[b].columns);
+      EXPECT_EQ(merged[b].r2, whole.models[b].r2);
+    }
+    // Each part shows the messages of its first ten failed fits at most, and counts the others.
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      EXPECT_EQ(count_of(texts[p], "Can not inverse the matrix"),
+                std::min<long>(parts[p].failed_fits, 10))
+          << p;
     }
   }
 }

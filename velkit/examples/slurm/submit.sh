@@ -14,7 +14,7 @@ shards=${2:-64}
 report=${3:-heavy.vkr}
 here=$(cd "$(dirname "$0")" && pwd)
 
-rm -f shards/part*.vkr shards/part*.vkr.shard
+rm -f shards/part*.vkr shards/part*.vkr.shard shards/part*.vkr.models
 array=$(DATA=$data sbatch --parsable --array="1-$shards" --export=ALL "$here/heavy.sbatch")
 array=${array%%;*}  # "jobid;cluster" on a federated cluster
 merge=$(sbatch --parsable --dependency="afterok:$array" --job-name=velkor-merge \

@@ -1,8 +1,10 @@
 // velkit heavy: the heavy search of a batch data set in shards on this machine's cores, merged
-// into the report that one velkor run writes. There are more shards than cores, so that a core
-// whose shard ends early takes the next one and no core waits long for the slowest.
+// into the report that one velkor run writes. A shard a core, and whenever a core is free the
+// running part with the most time left gives the later half of its range to a new part, so that
+// no core waits long for the slowest.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -35,19 +37,21 @@ struct HeavyOptions {
   int shards = 0;           // kShardsPerJob a job when 0
   std::string velkor;       // beside velkit, else in PATH, when empty
   bool keep_shards = false;
+  bool no_split = false;  // no tail balancing
 };
 
-// The default split. Shards of one search run at uneven speeds, and the slowest decides when
-// the run ends; with up to kShardsPerJob shards a job, a job whose shard ends early takes the
-// next one. But every shard starts without a best model, so more of its first candidates reach
-// the full fit: a tenth to a fifth of a second of extra work a shard on 220 descriptors.
-// A shard therefore gets at least kShardCombinations combinations (about a second's work on one
-// core), and there is one shard a job on searches too small for more.
+// The default split without tail balancing (with it, a shard a job). Shards of one search run at
+// uneven speeds, and the slowest decides when the run ends; with up to kShardsPerJob shards a job,
+// a job whose shard ends early takes the next one. But every shard starts without a best model, so
+// more of its first candidates reach the full fit: a tenth to a fifth of a second of extra work a
+// shard on 220 descriptors. A shard therefore gets at least kShardCombinations combinations (about
+// a second's work on one core), and there is one shard a job on searches too small for more.
 constexpr int kShardsPerJob = 4;
 constexpr std::uint64_t kShardCombinations = 25'000'000;
 constexpr int kMostShardsPerJob = 256;
 
-int default_shards(int jobs, std::uint64_t combinations) {
+int default_shards(int jobs, std::uint64_t combinations, bool balance) {
+  if (balance) return jobs;
   const std::uint64_t most = static_cast<std::uint64_t>(kShardsPerJob) * jobs;
   const std::uint64_t wanted = combinations / kShardCombinations;
   if (combinations == 0 || wanted >= most) return static_cast<int>(most);
@@ -95,8 +99,8 @@ std::optional<velkor::Parameters> heavy_parameters(const std::string& data_file)
 // The shards to run: as asked, or the default split; never more than the combinations (the
 // rest would be empty) nor kMostShardsPerJob a job (more would spend their time starting and
 // fill the folder with files). A request that is lowered is said on standard error.
-int shard_count(int asked, int jobs, std::uint64_t combinations) {
-  int count = asked > 0 ? asked : default_shards(jobs, combinations);
+int shard_count(int asked, int jobs, std::uint64_t combinations, bool balance) {
+  int count = asked > 0 ? asked : default_shards(jobs, combinations, balance);
   std::string why;
   if (combinations > 0 && combinations < static_cast<std::uint64_t>(count)) {
     count = static_cast<int>(combinations);
@@ -113,17 +117,17 @@ int shard_count(int asked, int jobs, std::uint64_t combinations) {
   return count;
 }
 
-// One line on the terminal: the shards running and done, the combinations behind them all, the
-// rate and the time left. Until every shard has said how much it has to do, the total is
-// estimated from those that have: the shards' shares differ by one combination at most.
+// One line on the terminal: the parts running and done, the combinations behind them all, the
+// rate and the time left. The whole search's count comes with the first part that begins its
+// search; until then it is estimated from the parts that have said how much they have to do.
 class HeavyProgress {
  public:
   explicit HeavyProgress(bool on_terminal)
       : on_(on_terminal), start_(std::chrono::steady_clock::now()) {}
 
-  void show(const std::vector<ShardJob>& jobs) {
+  void show(const std::deque<ShardJob>& jobs) {
     if (!on_) return;
-    std::uint64_t done = 0, total = 0;
+    std::uint64_t done = 0, total = 0, combinations = 0;
     int running = 0, ended = 0, known = 0;
     for (const ShardJob& job : jobs) {
       done += job.done;
@@ -131,15 +135,18 @@ class HeavyProgress {
       if (job.pid > 0) ++running;
       if (job.ended) ++ended;
       if (job.total > 0 || job.ended) ++known;
+      if (job.range_known) combinations = job.combinations;
     }
     const int shards = static_cast<int>(jobs.size());
-    if (known > 0 && known < shards) {
+    if (combinations > 0) {
+      total = combinations;
+    } else if (known > 0 && known < shards) {
       total = static_cast<std::uint64_t>(static_cast<double>(total) / known * shards);
     }
     const auto now = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-    // The time left from the combinations done in the last few seconds: when fewer shards are
+    // The time left from the combinations done in the last few seconds: when fewer parts are
     // left than cores, the rate falls, and the estimate with it.
     samples_.push_back({now, done});
     while (samples_.size() > 2 &&
@@ -149,7 +156,7 @@ class HeavyProgress {
     const double recent =
         span >= 1.0 ? static_cast<double>(done - samples_.front().done) / span : rate;
     char left[32] = "?";
-    if (known > 0 && recent > 0 && total >= done) {
+    if ((known > 0 || combinations > 0) && recent > 0 && total >= done) {
       velkor::format_duration(static_cast<double>(total - done) / recent, left, sizeof left);
     }
     std::fprintf(stderr,
@@ -169,8 +176,9 @@ class HeavyProgress {
     shown_ = false;
   }
 
-  // On the terminal, in place of the progress line: how many combinations the shards searched.
-  void finish(const std::vector<ShardJob>& jobs) {
+  // On the terminal, in place of the progress line: how many combinations the parts searched,
+  // and in how many parts.
+  void finish(const std::deque<ShardJob>& jobs, int shards) {
     erase();
     if (!on_) return;
     std::uint64_t done = 0;
@@ -179,8 +187,12 @@ class HeavyProgress {
     velkor::format_duration(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(), spent,
         sizeof spent);
-    std::fprintf(stderr, "velkit heavy: %" PRIu64 " combinations searched in %zu shards, %s.\n",
-                 done, jobs.size(), spent);
+    const int split = static_cast<int>(jobs.size()) - shards;
+    char parts[96] = "";
+    if (split > 0)
+      std::snprintf(parts, sizeof parts, " and %d parts split off them as jobs became free", split);
+    std::fprintf(stderr, "velkit heavy: %" PRIu64 " combinations searched in %d shards%s, %s.\n",
+                 done, shards, parts, spent);
     std::fflush(stderr);
   }
 
@@ -229,27 +241,22 @@ int run_heavy(HeavyOptions options) {
   const std::uint64_t combinations =
       velkor::binomial_count(params->no_descriptors - params->start_no + 1, params->use)
           .value_or(0);
-  plan.count = shard_count(options.shards, plan.at_once, combinations);
+  plan.balance = !options.no_split;
+  plan.count = shard_count(options.shards, plan.at_once, combinations, plan.balance);
+  plan.most_parts = std::max(plan.count, kMostShardsPerJob * plan.at_once);
   plan.folder = make_shard_folder(options.report_file);
   if (plan.folder.empty()) return 1;
-  std::vector<ShardJob> jobs(static_cast<std::size_t>(plan.count));
-  std::vector<std::string> reports;
-  for (int i = 1; i <= plan.count; ++i) {
-    ShardJob& job = jobs[static_cast<std::size_t>(i) - 1];
-    job.index = i;
-    job.report = plan.folder + "/shard" + std::to_string(i) + ".vkr";
-    job.console = plan.folder + "/shard" + std::to_string(i) + ".out";
-    job.errors = plan.folder + "/shard" + std::to_string(i) + ".err";
-    reports.push_back(job.report);
-  }
+  std::deque<ShardJob> jobs;
   HeavyProgress progress(isatty(STDERR_FILENO) != 0);
   const ShardOutcome outcome =
-      run_shards(plan, jobs, [&progress](const std::vector<ShardJob>& j) { progress.show(j); });
-  int status = 0;
+      run_shards(plan, jobs, [&progress](const std::deque<ShardJob>& j) { progress.show(j); });
   if (outcome.ok)
-    progress.finish(jobs);
+    progress.finish(jobs, plan.count);
   else
     progress.erase();
+  std::vector<std::string> reports;
+  for (const ShardJob& job : jobs) reports.push_back(job.report);
+  int status = 0;
   if (!outcome.ok) {
     status =
         command_failure("heavy", outcome.message + ".", outcome.signal ? 128 + outcome.signal : 1);
@@ -289,14 +296,17 @@ void add_heavy_command(CLI::App& app, int& exit_status) {
       ->check(CLI::Range(1, 1024));
   command
       ->add_option("-s,--shards", options->shards,
-                   "shards the search is split into, started in turn as running ones end "
-                   "(default: up to 4 per job, fewer on small searches; never more than the "
-                   "combinations)")
+                   "shards the search starts in, started in turn as running ones end "
+                   "(default: one per job, or with --no-split up to 4 per job, fewer on small "
+                   "searches; never more than the combinations)")
       ->check(CLI::Range(1, 100000));
   command->add_option("--velkor", options->velkor,
                       "the velkor program (default: the one beside velkit, else velkor in PATH)");
   command->add_flag("--keep-shards", options->keep_shards,
                     "keep the shard reports and their sidecars after the merge");
+  command->add_flag("--no-split", options->no_split,
+                    "never split a running shard when a job is free (the last shards may then "
+                    "run on fewer cores than --jobs)");
   command->callback([&exit_status, options] { exit_status = run_heavy(*options); });
 }
 

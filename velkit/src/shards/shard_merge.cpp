@@ -28,6 +28,11 @@ std::string shard_name(const velkor::ShardPosition& position) {
   return std::to_string(position.index) + "/" + std::to_string(position.count);
 }
 
+// "ranks B-E": the ranks B ... E - 1, as VELKOR_RANGE writes them.
+std::string ranks(std::uint64_t begin, std::uint64_t end) {
+  return "ranks " + std::to_string(begin) + "-" + std::to_string(end);
+}
+
 // A stretch of a shard's search text that the merge keeps or leaves out as a whole.
 struct Piece {
   enum class Kind { block, shown_failure, summary } kind;
@@ -111,10 +116,7 @@ bool same_run(const ShardReport& first, const ShardReport& later, std::string& e
   const velkor::ShardSidecar& a = first.sidecar;
   const velkor::ShardSidecar& b = later.sidecar;
   const std::string pair = "'" + later.path + "' and '" + first.path + "'";
-  if (a.shard.count != b.shard.count) {
-    error = pair + " split the search differently: shard " + shard_name(b.shard) + " and shard " +
-            shard_name(a.shard);
-  } else if (a.data_fingerprint != b.data_fingerprint || a.combinations != b.combinations) {
+  if (a.data_fingerprint != b.data_fingerprint || a.combinations != b.combinations) {
     error = pair + " come from different searches: their data or settings differ";
   } else if (header_of(first) != header_of(later)) {
     error = pair + " come from different runs: their reports begin differently";
@@ -145,7 +147,8 @@ std::optional<ShardReport> load_shard_report(const std::string& path, std::strin
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(side.c_str(), "r"), std::fclose);
   if (!in) {
     error = "'" + path + "' has no shard file '" + side +
-            "' beside it; only a VELKOR_SHARD run that ended normally writes one";
+            "' beside it; only a VELKOR_SHARD or VELKOR_RANGE run that ended normally writes "
+            "one";
     return std::nullopt;
   }
   std::string why;
@@ -159,46 +162,103 @@ std::optional<ShardReport> load_shard_report(const std::string& path, std::strin
   return report;
 }
 
-bool order_shard_set(std::vector<ShardReport>& shards, std::string& error) {
-  if (shards.empty()) {
-    error = "No shard reports to merge";
-    return false;
-  }
+namespace {
+
+// True when the report is shard i/N with that shard's share of the search.
+bool whole_share(const ShardReport& r) {
+  const velkor::ShardSidecar& s = r.sidecar;
+  if (!s.shard) return false;
+  const velkor::RankRange share = velkor::shard_range(s.combinations, *s.shard);
+  return share.begin == s.range.begin && share.end == s.range.end;
+}
+
+// The shards i/N of one N, sorted by i: none repeated or missing.
+bool order_by_position(std::vector<ShardReport>& shards, std::string& error) {
   std::stable_sort(shards.begin(), shards.end(), [](const ShardReport& a, const ShardReport& b) {
-    return a.sidecar.shard.index < b.sidecar.shard.index;
+    return a.sidecar.shard->index < b.sidecar.shard->index;
   });
-  const int count = shards.front().sidecar.shard.count;
+  const velkor::ShardPosition first = *shards.front().sidecar.shard;
   for (std::size_t i = 0; i < shards.size(); ++i) {
-    if (!same_run(shards.front(), shards[i], error)) return false;
-    if (i > 0 && shards[i].sidecar.shard.index == shards[i - 1].sidecar.shard.index) {
+    const velkor::ShardPosition at = *shards[i].sidecar.shard;
+    if (at.count != first.count) {
+      error = "'" + shards[i].path + "' and '" + shards.front().path +
+              "' split the search differently: shard " + shard_name(at) + " and shard " +
+              shard_name(first);
+      return false;
+    }
+    if (i > 0 && at.index == shards[i - 1].sidecar.shard->index) {
       error = "'" + shards[i - 1].path + "' and '" + shards[i].path + "' are both shard " +
-              shard_name(shards[i].sidecar.shard);
+              shard_name(at);
       return false;
     }
   }
   int expected = 1;
   for (const ShardReport& r : shards) {
-    if (r.sidecar.shard.index != expected) break;
+    if (r.sidecar.shard->index != expected) break;
     ++expected;
   }
-  if (expected <= count) {
-    error = "Shard " + std::to_string(expected) + "/" + std::to_string(count) +
-            " is missing: " + std::to_string(shards.size()) + " of the " + std::to_string(count) +
-            " shards were given";
-    return false;
-  }
-  for (std::size_t i = 1; i < shards.size(); ++i) {
-    if (shards[i].sidecar.range.begin != shards[i - 1].sidecar.range.end) {
-      error = "'" + shards[i].path + "' does not begin where '" + shards[i - 1].path + "' ends";
-      return false;
-    }
-  }
-  if (shards.front().sidecar.range.begin != 0 ||
-      shards.back().sidecar.range.end != shards.back().sidecar.combinations) {
-    error = "The shards do not cover the whole search";
+  if (expected <= first.count) {
+    error = "Shard " + std::to_string(expected) + "/" + std::to_string(first.count) +
+            " is missing: " + std::to_string(shards.size()) + " of the " +
+            std::to_string(first.count) + " shards were given";
     return false;
   }
   return true;
+}
+
+// Any parts, sorted by their ranges, which must follow each other from rank 0 to the end of
+// the search without a gap or an overlap.
+bool order_by_range(std::vector<ShardReport>& shards, std::string& error) {
+  std::stable_sort(shards.begin(), shards.end(), [](const ShardReport& a, const ShardReport& b) {
+    const velkor::RankRange& x = a.sidecar.range;
+    const velkor::RankRange& y = b.sidecar.range;
+    return x.begin != y.begin ? x.begin < y.begin : x.end < y.end;
+  });
+  std::uint64_t covered = 0;  // ranks 0 ... covered - 1 are in the parts so far
+  const ShardReport* before = nullptr;
+  for (const ShardReport& r : shards) {
+    const velkor::RankRange& range = r.sidecar.range;
+    if (range.begin > covered) {
+      error = "No shard report covers the combinations of " + ranks(covered, range.begin) +
+              (before ? " (between '" + before->path + "' and '" + r.path + "')"
+                      : " (before '" + r.path + "')");
+      return false;
+    }
+    if (range.begin < covered && range.begin < range.end) {
+      error = "'" + before->path + "' (" + ranks(before->sidecar.range.begin, covered) + ") and '" +
+              r.path + "' (" + ranks(range.begin, range.end) + ") overlap: both searched " +
+              ranks(range.begin, std::min(covered, range.end));
+      return false;
+    }
+    if (range.end > covered) {
+      covered = range.end;
+      before = &r;
+    }
+  }
+  const std::uint64_t total = shards.front().sidecar.combinations;
+  if (covered < total) {
+    error = "No shard report covers the combinations of " + ranks(covered, total) + " (after '" +
+            before->path + "'), the end of the search";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool order_shard_set(std::vector<ShardReport>& shards, std::string& error) {
+  if (shards.empty()) {
+    error = "No shard reports to merge";
+    return false;
+  }
+  for (const ShardReport& r : shards) {
+    if (!same_run(shards.front(), r, error)) return false;
+  }
+  // Shards i/N alone are told by their place (a missing one by its number); anything else,
+  // ranges and shards that left the end of their share to another process, by its ranks.
+  if (std::all_of(shards.begin(), shards.end(), whole_share) && !order_by_position(shards, error))
+    return false;
+  return order_by_range(shards, error);
 }
 
 std::string merge_shard_reports(const std::vector<ShardReport>& shards,

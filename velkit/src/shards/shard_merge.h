@@ -1,5 +1,6 @@
-// The exact merge of a sharded heavy search: the reports of shards 1 ... N, each with its
-// sidecar, become the report that the same run without shards writes, byte for byte.
+// The exact merge of a heavy search run in parts: the reports of shards 1 ... N, or of any
+// ranges that tile the search, each with its sidecar, become the report that the same run
+// without parts writes, byte for byte.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +23,10 @@ struct ShardReport {
 // failure `error` names the file and says what is wrong.
 std::optional<ShardReport> load_shard_report(const std::string& path, std::string& error);
 
-// Puts the shards in their order and checks that they are shards 1 ... N of one run: the same
-// N, data, settings, header and closing text, none missing or repeated. False with `error`
-// otherwise.
+// Puts the parts in the order of their ranks and checks that they come from one run (the same
+// data, settings, header and closing text) and tile its ranks from 0 to the end, without a gap
+// or an overlap. Shards i/N that each hold their whole share must be shards 1 ... N of one N,
+// none missing or repeated, and are refused in those words. False with `error` otherwise.
 bool order_shard_set(std::vector<ShardReport>& shards, std::string& error);
 
 // A block of a shard that the merged report keeps: the shard's place among the ordered shards

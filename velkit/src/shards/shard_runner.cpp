@@ -16,6 +16,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "shards/tail_balance.h"
 
 extern char** environ;
 
@@ -27,7 +30,9 @@ namespace {
 volatile std::sig_atomic_t stop_signal = 0;
 extern "C" void note_stop(int signal) { stop_signal = signal; }
 
-// Installs the stop handlers for its lifetime and puts the old ones back after.
+// Installs the stop handlers for its lifetime and puts the old ones back after. A part that
+// ends while a request is written to its control pipe must not end velkit: SIGPIPE is ignored
+// meanwhile (and set back to its default in every part, before velkor starts).
 class StopSignals {
  public:
   StopSignals() {
@@ -36,9 +41,14 @@ class StopSignals {
     action.sa_handler = note_stop;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &saved_[i]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &saved_pipe_);
   }
   ~StopSignals() {
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    sigaction(SIGPIPE, &saved_pipe_, nullptr);
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
@@ -46,20 +56,23 @@ class StopSignals {
  private:
   static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
   struct sigaction saved_[3]{};
+  struct sigaction saved_pipe_ {};
 };
 
-// The environment of a shard: ours without an earlier VELKOR_SHARD or VELKOR_PROGRESS_FD, and
-// with this shard's.
-std::vector<std::string> shard_environment(int index, int count) {
+// The environment of a part: ours without an earlier VELKOR_SHARD, VELKOR_RANGE,
+// VELKOR_PROGRESS_FD or VELKOR_CONTROL_FD, and with this part's.
+std::vector<std::string> part_environment(const std::string& part) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "VELKOR_SHARD=", 13) != 0 &&
-        std::strncmp(*e, "VELKOR_PROGRESS_FD=", 19) != 0) {
-      env.emplace_back(*e);
-    }
+    const bool ours = std::strncmp(*e, "VELKOR_SHARD=", 13) == 0 ||
+                      std::strncmp(*e, "VELKOR_RANGE=", 13) == 0 ||
+                      std::strncmp(*e, "VELKOR_PROGRESS_FD=", 19) == 0 ||
+                      std::strncmp(*e, "VELKOR_CONTROL_FD=", 18) == 0;
+    if (!ours) env.emplace_back(*e);
   }
-  env.push_back("VELKOR_SHARD=" + std::to_string(index) + "/" + std::to_string(count));
+  env.push_back(part);
   env.push_back("VELKOR_PROGRESS_FD=3");
+  env.push_back("VELKOR_CONTROL_FD=4");
   return env;
 }
 
@@ -70,56 +83,76 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
   return p;
 }
 
-// In the child between fork and exec: the shard ends with its parent, even when the parent is
+// In the child between fork and exec: the part ends with its parent, even when the parent is
 // killed by SIGKILL (checked right after asking, in case the parent is gone already), reads
-// /dev/null, prints into its console file and sends its progress lines down `progress`. Only
-// calls that are safe after fork. Returns the errno that kept it from starting velkor.
+// /dev/null, prints into its console file, sends its progress lines down `progress` (as
+// descriptor 3) and reads requests from `control` (as 4). Only calls that are safe after
+// fork. Returns the errno that kept it from starting velkor.
 int start_in_child(pid_t parent, const char* velkor, const char* console, const char* errors,
-                   int progress, char* const argv[], char* const envp[]) {
+                   int progress, int control, char* const argv[], char* const envp[]) {
   if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return errno;
   if (getppid() != parent) _exit(128 + SIGTERM);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(SIGPIPE, &fallback, nullptr);
+  // Out of the way of 0 ... 4 first, whatever numbers the pipes were given.
+  progress = fcntl(progress, F_DUPFD_CLOEXEC, 10);
+  control = fcntl(control, F_DUPFD_CLOEXEC, 10);
+  if (progress < 0 || control < 0) return errno;
   const int in = open("/dev/null", O_RDONLY);
   const int out = open(console, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = errors[0] ? open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0644) : 2;
   if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-      dup2(progress, 3) < 0)
+      dup2(progress, 3) < 0 || dup2(control, 4) < 0)
     return errno;
   execvpe(velkor, argv, envp);
   return errno;
 }
 
-// Starts one shard: standard input from /dev/null, standard output into job.console, its
-// progress lines into a pipe on descriptor 3. false with `error` when it cannot be started.
+// Starts one part: standard input from /dev/null, standard output into job.console, its
+// progress lines into a pipe on descriptor 3, its requests from a pipe on descriptor 4. false
+// with `error` when it cannot be started.
 bool spawn_shard(const ShardPlan& plan, ShardJob& job, std::string& error) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) {
     error = std::string("can not make a pipe: ") + std::strerror(errno);
     return false;
   }
-  // The child reports a failed start through this pipe; a successful exec closes it.
-  int start_fds[2];
-  if (pipe2(start_fds, O_CLOEXEC) != 0) {
+  // Our end closes in every later part, so that only this part holds its pipe.
+  int control_fds[2];
+  if (pipe2(control_fds, O_CLOEXEC) != 0) {
     error = std::string("can not make a pipe: ") + std::strerror(errno);
     close(pipe_fds[0]);
     close(pipe_fds[1]);
     return false;
   }
+  // The child reports a failed start through this pipe; a successful exec closes it.
+  int start_fds[2];
+  if (pipe2(start_fds, O_CLOEXEC) != 0) {
+    error = std::string("can not make a pipe: ") + std::strerror(errno);
+    for (int fd : {pipe_fds[0], pipe_fds[1], control_fds[0], control_fds[1]}) close(fd);
+    return false;
+  }
   fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
   fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
   std::vector<std::string> args = {plan.velkor, "-f", plan.data_file, job.report};
-  std::vector<std::string> env = shard_environment(job.index, plan.count);
+  std::vector<std::string> env = part_environment(job.part);
   std::vector<char*> argv = pointers(args), envp = pointers(env);
   const pid_t parent = getpid();
+  job.started = std::chrono::steady_clock::now();
   job.pid = fork();
   if (job.pid == 0) {
-    const int failed = start_in_child(parent, plan.velkor.c_str(), job.console.c_str(),
-                                      job.errors.c_str(), pipe_fds[1], argv.data(), envp.data());
+    const int failed =
+        start_in_child(parent, plan.velkor.c_str(), job.console.c_str(), job.errors.c_str(),
+                       pipe_fds[1], control_fds[0], argv.data(), envp.data());
     const ssize_t ignored = write(start_fds[1], &failed, sizeof failed);
     (void)ignored;
     _exit(127);
   }
   const int fork_error = errno;
   close(pipe_fds[1]);
+  close(control_fds[0]);
   close(start_fds[1]);
   int failed = job.pid < 0 ? fork_error : 0;
   if (job.pid > 0) {
@@ -132,16 +165,66 @@ bool spawn_shard(const ShardPlan& plan, ShardJob& job, std::string& error) {
   close(start_fds[0]);
   if (failed != 0) {
     close(pipe_fds[0]);
+    close(control_fds[1]);
     job.pid = -1;
     error = "can not start '" + plan.velkor + "': " + std::strerror(failed);
     return false;
   }
   job.progress_fd = pipe_fds[0];
+  job.control_fd = control_fds[1];
   return true;
 }
 
-// Reads what the shard's pipe holds; its last complete "done total" line counts.
-void read_progress(ShardJob& job) {
+// A new part for the ranks a running part has left: files named after its number.
+ShardJob new_part(const ShardPlan& plan, int number, const std::string& part) {
+  ShardJob job;
+  job.number = number;
+  job.part = part;
+  const std::string name = plan.folder + "/shard" + std::to_string(number);
+  job.report = name + ".vkr";
+  job.console = name + ".out";
+  job.errors = name + ".err";
+  return job;
+}
+
+// One line of a part's progress pipe: "done total", "range B E T", or an answer to a request
+// ("split E" makes a new part of the ranks E ... end - 1, appended to `jobs`).
+void take_line(const ShardPlan& plan, std::deque<ShardJob>& jobs, ShardJob& job,
+               const std::string& text) {
+  std::istringstream line(text);
+  std::string word;
+  std::uint64_t a = 0, b = 0, c = 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (!(line >> word)) return;
+  if (word == "range" && line >> a >> b >> c) {
+    job.range_known = true;
+    job.begin = a;
+    job.end = b;
+    job.combinations = c;
+    job.total = b - a;
+    job.searching = now;
+  } else if (word == "split" && line >> a) {
+    const std::uint64_t end = job.end;
+    job.asked = false;
+    job.end = a;
+    job.total = a - job.begin;
+    jobs.push_back(new_part(plan, static_cast<int>(jobs.size()) + 1,
+                            "VELKOR_RANGE=" + std::to_string(a) + "-" + std::to_string(end)));
+  } else if (word == "keep") {
+    job.asked = false;
+    job.keeps = true;
+  } else {
+    std::istringstream counts(text);
+    if (counts >> a >> b) {
+      job.done = a;
+      job.total = b;
+      job.last_count = now;
+    }
+  }
+}
+
+// Reads what the part's pipe holds and takes its complete lines.
+void read_progress(const ShardPlan& plan, std::deque<ShardJob>& jobs, ShardJob& job) {
   char buffer[512];
   for (;;) {
     const ssize_t got = read(job.progress_fd, buffer, sizeof buffer);
@@ -152,23 +235,24 @@ void read_progress(ShardJob& job) {
     if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
       close(job.progress_fd);
       job.progress_fd = -1;
+      job.asked = false;  // a request it had not read yet stays unanswered
     }
     break;
   }
   std::size_t start = 0;
   for (std::size_t end; (end = job.pending.find('\n', start)) != std::string::npos;
        start = end + 1) {
-    std::istringstream line(job.pending.substr(start, end - start));
-    std::uint64_t done = 0, total = 0;
-    if (line >> done >> total) {
-      job.done = done;
-      job.total = total;
-    }
+    take_line(plan, jobs, job, job.pending.substr(start, end - start));
   }
   job.pending.erase(0, start);
 }
 
-void stop_all(std::vector<ShardJob>& jobs) {
+void close_control(ShardJob& job) {
+  if (job.control_fd >= 0) close(job.control_fd);
+  job.control_fd = -1;
+}
+
+void stop_all(std::deque<ShardJob>& jobs) {
   for (ShardJob& job : jobs) {
     if (job.pid > 0) kill(job.pid, SIGTERM);
   }
@@ -177,6 +261,7 @@ void stop_all(std::vector<ShardJob>& jobs) {
     job.pid = -1;
     if (job.progress_fd >= 0) close(job.progress_fd);
     job.progress_fd = -1;
+    close_control(job);
   }
 }
 
@@ -190,8 +275,10 @@ std::string last_line(const std::string& path) {
   return last;
 }
 
-std::string failure_message(const ShardJob& job, int count) {
-  std::string what = "shard " + std::to_string(job.index) + "/" + std::to_string(count);
+std::string failure_message(const ShardJob& job) {
+  // "shard i/N" or "the part VELKOR_RANGE=B-E".
+  std::string what = job.part.starts_with("VELKOR_SHARD=") ? "shard " + job.part.substr(13)
+                                                           : "the part " + job.part;
   if (WIFSIGNALED(job.status)) {
     what += " was killed by signal " + std::to_string(WTERMSIG(job.status));
   } else {
@@ -210,20 +297,28 @@ std::string failure_message(const ShardJob& job, int count) {
   return what;
 }
 
-// Reaps the shards that have ended; the first that failed is returned, or nullptr.
-ShardJob* reap(std::vector<ShardJob>& jobs) {
-  for (ShardJob& job : jobs) {
+// Reaps the parts that have ended; the first that failed is returned, or nullptr.
+ShardJob* reap(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    ShardJob& job = jobs[i];
     if (job.pid <= 0) continue;
     if (waitpid(job.pid, &job.status, WNOHANG) != job.pid) continue;
     job.pid = -1;
-    if (job.progress_fd >= 0) read_progress(job);
+    // Its last lines, up to the end of its pipe (which nothing else should hold open).
+    for (int wait = 0; job.progress_fd >= 0 && wait < 200; ++wait) {
+      read_progress(plan, jobs, job);
+      if (job.progress_fd < 0) break;
+      pollfd fd{job.progress_fd, POLLIN, 0};
+      poll(&fd, 1, 5);
+    }
+    close_control(job);
     if (!WIFEXITED(job.status) || WEXITSTATUS(job.status) != 0) return &job;
     job.ended = true;
   }
   return nullptr;
 }
 
-int running(const std::vector<ShardJob>& jobs) {
+int running(const std::deque<ShardJob>& jobs) {
   int count = 0;
   for (const ShardJob& job : jobs) {
     if (job.pid > 0) ++count;
@@ -231,10 +326,10 @@ int running(const std::vector<ShardJob>& jobs) {
   return count;
 }
 
-// Waits up to half a second for progress lines and reads them. A shard whose pipe has closed
-// is ending: then the wait is a few milliseconds, so that it is reaped and the next shard
-// starts at once.
-void wait_for_progress(std::vector<ShardJob>& jobs) {
+// Waits up to a tenth of a second for progress lines and reads them. A part whose pipe has
+// closed is ending: then the wait is a few milliseconds, so that it is reaped and the next
+// part starts at once.
+void wait_for_progress(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
   std::vector<pollfd> fds;
   bool ending = false;
   for (const ShardJob& job : jobs) {
@@ -244,20 +339,80 @@ void wait_for_progress(std::vector<ShardJob>& jobs) {
       ending = true;
     }
   }
-  poll(fds.data(), fds.size(), ending ? 2 : 500);
-  for (ShardJob& job : jobs) {
-    if (job.progress_fd >= 0) read_progress(job);
+  poll(fds.data(), fds.size(), ending ? 2 : 100);
+  // By index: an answer may append a new part.
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].progress_fd >= 0) read_progress(plan, jobs, jobs[i]);
+  }
+}
+
+// Seconds a new part takes before it searches: the mean over the parts that have begun.
+double startup_seconds(const std::deque<ShardJob>& jobs) {
+  double sum = 0.0;
+  int count = 0;
+  for (const ShardJob& job : jobs) {
+    if (!job.range_known) continue;
+    sum += std::chrono::duration<double>(job.searching - job.started).count();
+    ++count;
+  }
+  return count > 0 ? sum / count : 0.0;
+}
+
+// Asks running parts to split, one request for each free job at most.
+void ask_for_splits(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
+  int free = plan.at_once - running(jobs);
+  for (const ShardJob& job : jobs) {
+    if (job.asked) --free;
+  }
+  if (free <= 0 || static_cast<int>(jobs.size()) >= plan.most_parts) return;
+  const double startup = startup_seconds(jobs);
+  const auto now = std::chrono::steady_clock::now();
+  for (; free > 0; --free) {
+    std::vector<RunningPart> parts;
+    std::vector<ShardJob*> asked;
+    for (ShardJob& job : jobs) {
+      if (job.pid <= 0 || job.control_fd < 0 || !job.range_known || job.asked || job.keeps ||
+          job.progress_fd < 0)
+        continue;
+      RunningPart part;
+      part.left = job.total > job.done ? job.total - job.done : 0;
+      // The pace since it began searching, up to its last count.
+      const double seconds = std::chrono::duration<double>(job.last_count - job.searching).count();
+      if (job.done > 0 && seconds > 0) part.rate = static_cast<double>(job.done) / seconds;
+      // What it has done since its last count.
+      const double since = std::chrono::duration<double>(now - job.last_count).count();
+      const double more = part.rate * std::max(since, 0.0);
+      part.left =
+          more < static_cast<double>(part.left) ? part.left - static_cast<std::uint64_t>(more) : 0;
+      parts.push_back(part);
+      asked.push_back(&job);
+    }
+    const SplitChoice choice = choose_split(parts, startup);
+    if (choice.part < 0) return;
+    ShardJob& job = *asked[static_cast<std::size_t>(choice.part)];
+    const std::string request = "split " + std::to_string(choice.least) + "\n";
+    if (write(job.control_fd, request.data(), request.size()) ==
+        static_cast<ssize_t>(request.size())) {
+      job.asked = true;
+    } else {
+      close_control(job);  // it is ending, or can not be asked
+    }
   }
 }
 
 }  // namespace
 
-ShardOutcome run_shards(const ShardPlan& plan, std::vector<ShardJob>& jobs,
-                        const std::function<void(const std::vector<ShardJob>&)>& show) {
+ShardOutcome run_shards(const ShardPlan& plan, std::deque<ShardJob>& jobs,
+                        const std::function<void(const std::deque<ShardJob>&)>& show) {
   StopSignals stop;
   ShardOutcome outcome;
   const int at_once = plan.at_once > 0 ? plan.at_once : 1;
-  std::size_t next = 0;  // the first shard not yet started
+  for (int i = 1; i <= plan.count; ++i) {
+    jobs.push_back(
+        new_part(plan, static_cast<int>(jobs.size()) + 1,
+                 "VELKOR_SHARD=" + std::to_string(i) + "/" + std::to_string(plan.count)));
+  }
+  std::size_t next = 0;  // the first part not yet started
   auto last_shown = std::chrono::steady_clock::now();
   for (;;) {
     while (next < jobs.size() && running(jobs) < at_once) {
@@ -268,18 +423,19 @@ ShardOutcome run_shards(const ShardPlan& plan, std::vector<ShardJob>& jobs,
       ++next;
     }
     if (next == jobs.size() && running(jobs) == 0) break;
-    wait_for_progress(jobs);
-    // Ctrl-C reaches the shards too; the interruption, not their end, is what to tell.
+    if (plan.balance && next == jobs.size()) ask_for_splits(plan, jobs);
+    wait_for_progress(plan, jobs);
+    // Ctrl-C reaches the parts too; the interruption, not their end, is what to tell.
     if (stop_signal != 0) {
       stop_all(jobs);
       outcome.signal = stop_signal;
       outcome.message = "interrupted; every shard has been stopped";
       return outcome;
     }
-    if (ShardJob* failed = reap(jobs)) {
+    if (ShardJob* failed = reap(plan, jobs)) {
+      outcome.failed = failed->number;
+      outcome.message = failure_message(*failed);
       stop_all(jobs);
-      outcome.failed = failed->index;
-      outcome.message = failure_message(*failed, plan.count);
       return outcome;
     }
     const auto now = std::chrono::steady_clock::now();

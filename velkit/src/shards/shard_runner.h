@@ -1,32 +1,44 @@
-// Running the shards of a heavy search as velkor processes on this machine: started with
-// posix_spawn, a few at a time with the next one started as one ends, watched through a
-// progress pipe each, stopped together when one fails or the user interrupts.
+// Running the parts of a heavy search as velkor processes on this machine: forked and
+// executed, a few at a time with the next one started as one ends, watched through a
+// progress pipe each, stopped together when one fails or the user interrupts. When a job is
+// free and no shard waits, the running part with the most time left is asked, through its
+// control pipe, to leave the later half of its range to a new part (tail balancing), so that
+// the last minutes of a search run on every core too.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace velkit {
 
 struct ShardJob {
-  int index = 0;            // 1 ... count
-  std::string report;       // the shard's report file
+  int number = 0;           // 1, 2, ... in the order the parts were made
+  std::string part;         // what it searches: "VELKOR_SHARD=i/N" or "VELKOR_RANGE=B-E"
+  std::string report;       // the part's report file
   std::string console;      // where its standard output goes (messages before the report)
   std::string errors;       // where its standard error goes (velkor's line on a failed run)
   pid_t pid = -1;           // -1 before it starts and once reaped
   bool ended = false;       // reaped with status 0
   int progress_fd = -1;     // read end of its progress pipe, -1 once at its end
+  int control_fd = -1;      // write end of its control pipe, -1 once closed
   std::uint64_t done = 0;   // combinations behind it, from its progress lines
   std::uint64_t total = 0;  // combinations of its range
   std::string pending;      // a progress line not yet complete
   int status = 0;           // its wait status once reaped
+  // From its "range B E T" line: its ranks and the combinations of the whole search.
+  bool range_known = false;
+  std::uint64_t begin = 0, end = 0, combinations = 0;
+  bool asked = false;  // asked to split, not yet answered
+  bool keeps = false;  // refused to split: not asked again
+  std::chrono::steady_clock::time_point started, searching, last_count;
 };
 
-// How the shards went: all ended with status 0, one failed (`failed` its index), or the run
+// How the parts went: all ended with status 0, one failed (`failed` its number), or the run
 // was interrupted (by the signal `signal`).
 struct ShardOutcome {
   bool ok = false;
@@ -39,15 +51,19 @@ struct ShardPlan {
   std::string velkor;     // the program
   std::string data_file;  // as given, so that every shard's report names it the same way
   std::string folder;     // where the shard reports go
-  int count = 1;          // shards of the search
-  int at_once = 1;        // shards that run at the same time
+  int count = 1;          // shards the search starts in
+  int at_once = 1;        // parts that run at the same time
+  bool balance = true;    // split running parts when a job is free
+  int most_parts = 1;     // parts made at most, shards and splits together
 };
 
 // Runs shards 1 ... count of the plan, in order, at_once of them at a time: when one ends the
-// next starts. `show` is called at most twice a second, and once at the end, with the jobs as
-// they stand. SIGINT, SIGTERM and SIGHUP stop every shard; so does the failure of one.
-ShardOutcome run_shards(const ShardPlan& plan, std::vector<ShardJob>& jobs,
-                        const std::function<void(const std::vector<ShardJob>&)>& show);
+// next starts; then, with `balance`, splits running parts into new ones as jobs become free.
+// The parts are appended to `jobs`, numbered in order. `show` is called at most twice a
+// second, and once at the end, with the jobs as they stand. SIGINT, SIGTERM and SIGHUP stop
+// every part; so does the failure of one.
+ShardOutcome run_shards(const ShardPlan& plan, std::deque<ShardJob>& jobs,
+                        const std::function<void(const std::deque<ShardJob>&)>& show);
 
 // The processors this process may run on.
 int usable_cores();

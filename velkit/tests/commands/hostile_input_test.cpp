@@ -410,7 +410,7 @@ std::vector<Case> cases() {
       {9, "a sidecar of an older velkor",
        [](const fs::path& dir) {
          two_shards(dir);
-         edit(dir, "s2.vkr.shard", "velkor-shard 3", "velkor-shard 2");
+         edit(dir, "s2.vkr.shard", "velkor-shard 4", "velkor-shard 2");
        },
        "velkit merge s1.vkr s2.vkr -o m.vkr", 1, "written by an older velkor"},
 

@@ -67,7 +67,8 @@ TEST_F(HeavyTerminal, OneProgressLineAndTheCountOfCombinations) {
   // Every progress line on the terminal is velkit's, which counts the shards.
   EXPECT_GE(occurrences(shown, "heavy search: "), 1u) << shown;
   EXPECT_EQ(occurrences(shown, "heavy search: "), occurrences(shown, " shards done, ")) << shown;
-  EXPECT_NE(shown.find("\r\033[Kvelkit heavy: 131115985 combinations searched in 4 shards, "),
+  // (The shards may have been split as jobs became free, which the line then says too.)
+  EXPECT_NE(shown.find("\r\033[Kvelkit heavy: 131115985 combinations searched in 4 shards"),
             std::string::npos)
       << shown;
 }

@@ -77,6 +77,13 @@ struct Scratch {
     command += shell_quoted(VELKOR_BIN) + " -f data.txt " + shell_quoted(report);
     return run_command(command);
   }
+  // Runs velkor -f on data.txt in the folder with VELKOR_RANGE set to `range`.
+  ProgramResult velkor_range(const std::string& report, const std::string& range,
+                             const std::string& more = "") const {
+    return run_command("cd " + shell_quoted(folder) +
+                       " && env -u VELKOR_SHARD VELKOR_RANGE=" + shell_quoted(range) + " " + more +
+                       " " + shell_quoted(VELKOR_BIN) + " -f data.txt " + shell_quoted(report));
+  }
   ProgramResult merge(const std::vector<std::string>& reports, const std::string& output) const {
     std::string command =
         "cd " + shell_quoted(folder) + " && " + shell_quoted(VELKIT_BIN) + " merge";
@@ -234,6 +241,142 @@ TEST(ShardMerge, RefusesShardSetsThatAreNotOneWholeRun) {
   const ProgramResult onto_input = s.merge(three, "part2.vkr");
   EXPECT_EQ(onto_input.status, 1);
   EXPECT_NE(onto_input.output.find("is the shard report 'part2.vkr'"), std::string::npos);
+}
+
+// Runs each part, "i/N" as a shard and "B-E" as a range, merges them and compares with the
+// whole run.
+void expect_parts_merge(const Scratch& s, const std::vector<std::vector<std::string>>& tilings) {
+  ASSERT_EQ(s.velkor("whole.vkr").status, 0);
+  const std::string whole = read_whole_file(s.path("whole.vkr"));
+  for (const std::vector<std::string>& parts : tilings) {
+    std::string trace;
+    std::vector<std::string> reports;
+    for (const std::string& part : parts) {
+      trace += part + " ";
+      const std::string report = "r" + std::to_string(reports.size() + 1) + ".vkr";
+      const ProgramResult run = part.find('/') != std::string::npos ? s.velkor(report, part)
+                                                                    : s.velkor_range(report, part);
+      ASSERT_EQ(run.status, 0) << part << ": " << run.output;
+      reports.push_back(report);
+    }
+    SCOPED_TRACE(trace);
+    std::reverse(reports.begin(), reports.end());
+    const ProgramResult merged = s.merge(reports, "merged.vkr");
+    ASSERT_EQ(merged.status, 0) << merged.output;
+    EXPECT_EQ(read_whole_file(s.path("merged.vkr")), whole);
+    for (const std::string& r : reports) {
+      std::remove(s.path(r).c_str());
+      std::remove(s.path(r + ".shard").c_str());
+    }
+  }
+}
+
+// Ranges of any sizes, empty ones among them, and shards with ranges after them, merge as
+// shards do: the models, the first ten failure messages and the count of the whole search.
+TEST(ShardMerge, RangesThatTileTheSearchMergeToTheWholeRun) {
+  Scratch ties("merge_ranges_ties");
+  // 56 combinations.
+  write_whole_file(ties.path("data.txt"), heavy_data_set(11, 8, "0.999", 3, 1, tie_table()));
+  expect_parts_merge(ties, {{"0-56"},
+                            {"0-1", "1-55", "55-56"},
+                            {"0-20", "20-20", "20-56", "56-56"},
+                            {"1/2", "28-40", "40-56"},
+                            {"0-28", "2/2"}});
+  Scratch ones("merge_ranges_failed");
+  // C(12, 2) = 66 combinations, 11 of them failed fits, spread over the search.
+  write_whole_file(ones.path("data.txt"),
+                   heavy_data_set(16, 12, "0.99", 2, 1, table_with_ones(12, 6)));
+  expect_parts_merge(ones, {{"0-30", "30-66"}, {"0-5", "5-6", "6-40", "40-41", "41-66"}});
+  Scratch start("merge_ranges_start");
+  // From descriptor 2: C(7, 3) = 35 combinations.
+  write_whole_file(start.path("data.txt"), heavy_data_set(11, 8, "0.999", 3, 2, tie_table()));
+  expect_parts_merge(start, {{"0-17", "17-35"}});
+}
+
+TEST(ShardMerge, RefusesRangesWithAGapOrAnOverlap) {
+  Scratch s("merge_ranges_refused");
+  write_whole_file(s.path("data.txt"), heavy_data_set(11, 8, "0.999", 3, 1, tie_table()));
+  for (const char* range : {"0-20", "20-56", "30-56", "0-30", "10-56", "0-50"}) {
+    const std::string name = std::string("r") + range + ".vkr";
+    ASSERT_EQ(s.velkor_range(name, range).status, 0) << range;
+  }
+  const std::vector<std::string> halves = s.shards(2, "half");
+  struct Case {
+    std::vector<std::string> reports;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"r0-20.vkr", "r30-56.vkr"},
+       "No shard report covers the combinations of ranks 20-30 (between 'r0-20.vkr' and "
+       "'r30-56.vkr')"},
+      {{"r20-56.vkr", "r0-30.vkr"},
+       "'r0-30.vkr' (ranks 0-30) and 'r20-56.vkr' (ranks 20-56) overlap: both searched ranks "
+       "20-30"},
+      {{"r10-56.vkr"}, "ranks 0-10 (before 'r10-56.vkr')"},
+      {{"r0-50.vkr"}, "ranks 50-56 (after 'r0-50.vkr'), the end of the search"},
+      {{"half1.vkr", "r20-56.vkr"}, "both searched ranks 20-28"},
+      {{"r0-20.vkr", "r20-56.vkr", "r20-56.vkr"}, "both searched ranks 20-56"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    write_whole_file(s.path("merged.vkr"), "left as it was");
+    const ProgramResult merged = s.merge(c.reports, "merged.vkr");
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_NE(merged.output.find(c.message), std::string::npos) << merged.output;
+    EXPECT_EQ(read_whole_file(s.path("merged.vkr")), "left as it was");
+  }
+}
+
+TEST(VelkorRange, RefusesWhatItCanNotRun) {
+  Scratch s("range_refused");
+  write_whole_file(s.path("data.txt"), heavy_data_set(11, 8, "0.999", 3, 1, tie_table()));
+  for (const char* bad : {"", "5", "7-6", "1-2 ", "a-b", "-3", "1-99999999999999999999"}) {
+    SCOPED_TRACE(bad);
+    const ProgramResult run = s.velkor_range("part.vkr", bad);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("VELKOR_RANGE must read B-E"), std::string::npos) << run.output;
+    EXPECT_FALSE(file_exists(s.path("part.vkr.shard")));
+  }
+  const ProgramResult both = s.velkor_range("part.vkr", "0-5", "VELKOR_SHARD=1/2");
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.output.find("VELKOR_SHARD and VELKOR_RANGE are both set"), std::string::npos);
+  // 56 combinations: ranks 0 ... 55. An empty range at the end is a part all the same.
+  const ProgramResult past = s.velkor_range("part.vkr", "50-57");
+  EXPECT_EQ(past.status, 1) << past.output;
+  EXPECT_NE(read_whole_file(s.path("part.vkr"))
+                .find("VELKOR_RANGE=50-57 runs past the end of the search: its combinations are "
+                      "ranked 0 to 55."),
+            std::string::npos);
+  EXPECT_FALSE(file_exists(s.path("part.vkr.shard")));
+  EXPECT_EQ(s.velkor_range("part.vkr", "56-56").status, 0);
+  EXPECT_TRUE(file_exists(s.path("part.vkr.shard")));
+  // The control descriptor serves only a part that reports its progress.
+  for (const char* control :
+       {"VELKOR_CONTROL_FD=x", "VELKOR_CONTROL_FD=2", "VELKOR_CONTROL_FD=5 5>control.txt"}) {
+    SCOPED_TRACE(control);
+    const ProgramResult run = s.velkor_range("part.vkr", "0-5", control);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("must name a descriptor above 2 open for reading"), std::string::npos)
+        << run.output;
+  }
+  const ProgramResult no_feed =
+      s.velkor_range("part.vkr", "0-5", "VELKOR_CONTROL_FD=5 5</dev/null");
+  EXPECT_EQ(no_feed.status, 2);
+  EXPECT_NE(no_feed.output.find("with VELKOR_PROGRESS_FD, where its answers go"), std::string::npos)
+      << no_feed.output;
+  // Only the heavy algorithm of a batch run.
+  std::string forward = heavy_data_set(11, 8, "0.999", 3, 1, tie_table());
+  forward.replace(forward.find("8h"), 2, "8f");
+  write_whole_file(s.path("data.txt"), forward);
+  EXPECT_EQ(s.velkor_range("part.vkr", "0-5").status, 2);
+  EXPECT_NE(
+      read_whole_file(s.path("part.vkr")).find("VELKOR_RANGE splits only the heavy algorithm"),
+      std::string::npos);
+  const ProgramResult dialogue =
+      run_command("cd " + shell_quoted(s.folder) + " && VELKOR_RANGE=0-5 " +
+                  shell_quoted(VELKOR_BIN) + " data.txt");
+  EXPECT_EQ(dialogue.status, 2);
+  EXPECT_NE(dialogue.output.find("VELKOR_RANGE splits only a batch run"), std::string::npos);
 }
 
 TEST(VelkorShard, RefusesWhatItCanNotSplit) {

@@ -33,8 +33,15 @@ class SearchObserver : public FailureTextObserver {
   virtual void block_begins(std::uint64_t visited, double r2) = 0;
   // After the block and the empty line that follows it.
   virtual void block_ends() = 0;
-  // Every few thousand combinations and once at the end.
+  // Once at the end (and, unless checkpoint is replaced, every few thousand combinations).
   virtual void visited(std::uint64_t count) = 0;
+  // Every few thousand combinations, with `count` of them visited and `end` to visit in all:
+  // returns the combinations to visit in all, `end` or fewer when the part is to stop early,
+  // but never fewer than `count`.
+  virtual std::uint64_t checkpoint(std::uint64_t count, std::uint64_t end) {
+    visited(count);
+    return end;
+  }
 };
 
 struct ExhaustiveOptions {
@@ -45,7 +52,8 @@ struct ExhaustiveOptions {
   // numbers (1-based, ascending) and its r2.
   std::function<void(const int* selected, double r2)> on_model;
   // A part of the search: `count` combinations from the combination `first` on, in the order
-  // of the whole search from start. Empty: the whole search.
+  // of the whole search from start (fewer when the observer's checkpoint says so). Empty: the
+  // whole search.
   std::vector<int> first;
   std::uint64_t count = UINT64_MAX;
   // Combinations of the whole search ranked before `first` (k descriptor numbers each, one

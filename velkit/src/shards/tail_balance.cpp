@@ -1,0 +1,38 @@
+#include "shards/tail_balance.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkit {
+
+namespace {
+
+// A part is split only with at least this many start-ups of work left ...
+constexpr double kStartupsWorthSplitting = 4.0;
+// ... and never for less than this, however fast a start-up is: shorter tails cost little.
+constexpr double kShortestSplit = 0.02;  // seconds
+
+}  // namespace
+
+SplitChoice choose_split(const std::vector<RunningPart>& parts, double startup) {
+  SplitChoice choice;
+  double most = 0.0;  // seconds left of the chosen part
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const RunningPart& p = parts[i];
+    if (!(p.rate > 0.0) || p.left < 2) continue;
+    const double seconds = static_cast<double>(p.left) / p.rate;
+    if (seconds > most) {
+      most = seconds;
+      choice.part = static_cast<int>(i);
+    }
+  }
+  const double worth = std::max(kStartupsWorthSplitting * std::max(startup, 0.0), kShortestSplit);
+  if (choice.part < 0 || most < worth) return SplitChoice{};
+  const RunningPart& chosen = parts[static_cast<std::size_t>(choice.part)];
+  const double least = std::ceil(chosen.rate * std::max(startup, kShortestSplit / 2));
+  choice.least = std::max<std::uint64_t>(
+      1, static_cast<std::uint64_t>(std::min(least, static_cast<double>(chosen.left))));
+  return choice;
+}
+
+}  // namespace velkit
