@@ -2,7 +2,7 @@
 # velkor and velkit against R's leaps (regsubsets) on the shared tables, measured in the same
 # run: every row of the speed table, with medians of three. Not run by CTest.
 #
-#   bench/peers_bench.sh [BUILD_DIR]
+#   bench/peers_bench.sh [BUILD_DIR] [selection]
 #
 # 1. forward selection, k = 10, meltingpoint (4401 x 202): the whole velkor process against
 #    leaps' search alone (the table already in R's memory);
@@ -15,7 +15,8 @@
 # 4. velkit heavy on every core against one velkor process, aquatictox k = 4;
 # 5. velkit validate --y-randomise 100 of a stepwise model of the first 300 compounds of
 #    aquatictox, --jobs 1 against every core;
-# and the profile of the forward run (perf, when it can sample here).
+# and where the forward and stepwise runs spend their time (perf, when it can sample here).
+# With `selection`, only rows 1 and 2 and those breakdowns.
 # The search rows compare CPU seconds, the parallel rows wall-clock seconds. Other work on the
 # machine slows every figure; the load average is printed with them.
 set -euo pipefail
@@ -31,6 +32,9 @@ done
 [ -d "$data/meltingpoint" ] || { echo "shared data absent: $data" >&2; exit 1; }
 peer=no
 if command -v Rscript >/dev/null && Rscript -e 'library(leaps)' >/dev/null 2>&1; then peer=yes; fi
+# `selection` as second argument: only the forward and stepwise rows and their breakdowns.
+only_selection=no
+[ "${2:-}" = selection ] && only_selection=yes
 cores=$(nproc)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -93,6 +97,39 @@ row() {  # row CASE VELKOR LEAPS GOAL
   printf '%-58s %9.3f %9s %8s  %s\n' "$1" "$2" "$3" "$ratio" "$4"
 }
 
+# breakdown NAME DATA: where the selection run spends its CPU time, by the parts of the run
+# (perf with call graphs, each part's share including what it calls). The candidates' fits are
+# the strategy's own time outside the table, the critical values and the report blocks.
+breakdown() {
+  printf '\nWhere the %s run spends its time (perf, Release build, share of the whole process):\n' "$1"
+  if ! perf record -e cpu-clock -F 4000 --call-graph dwarf -o "$work/perf.data" "$velkor" -f \
+    "$2" "$work/perf.vkr" >/dev/null 2>&1; then
+    echo "  perf can not sample here"
+    return
+  fi
+  perf report -i "$work/perf.data" --stdio --children -g none 2>/dev/null | awk '
+    /^ +[0-9.]+%/ {
+      share = $1; sub("%", "", share); name = $NF
+      if (!(name in seen)) { seen[name] = 1; part[name] = share }
+    }
+    function p(name) { return (name in part) ? part[name] : 0 }
+    END {
+      strategy = p("velkor::forward") + p("velkor::stepfor")
+      reading = p("velkor::read_data_section") + p("velkor::data_set_fingerprint")
+      table = p("velkor::prepare_cross_products")
+      critical = p("velkor::tcrit") + p("velkor::fcrit")
+      blocks = p("velkor::print_model_block")
+      estimate = p("velkor::loo_estimate"); refits = p("velkor::loo_refits")
+      printf "  %-58s %5.1f %%\n", "reading the data file", reading
+      printf "  %-58s %5.1f %%\n", "the table of cross-products", table
+      printf "  %-58s %5.1f %%\n", "critical values", critical
+      printf "  %-58s %5.1f %%\n", "the candidate fits and the first step", strategy - table - critical - blocks
+      printf "  %-58s %5.1f %%\n", "report blocks: leave-one-out Q2 from one fit, and its bound", estimate
+      printf "  %-58s %5.1f %%\n", "report blocks: the refits where that bound can not decide", refits
+      printf "  %-58s %5.1f %%\n", "report blocks: SE, the fit without constant, r max, v2", blocks - estimate - refits
+      printf "  %-58s %5.1f %%\n", "everything else (start, output, exit)", 100 - reading - strategy
+    }'
+}
 printf 'load average before: %s; %s cores; leaps installed: %s\n\n' \
   "$(cut -d' ' -f1-3 /proc/loadavg)" "$cores" "$peer"
 printf '%-58s %9s %9s %8s  %s\n' "case (CPU seconds, median of 3)" "velkor" "leaps" "leaps/v" \
@@ -107,6 +144,11 @@ row "forward k = 10, meltingpoint (velkor process; leaps search)" \
 row "stepwise k = 10, max 0.8, meltingpoint (leaps seqrep)" \
   "$(median3 "$velkor" -f "$work/mp_s.txt" "$work/s.vkr")" "$(leaps "$work/mp.txt" seqrep 10)" \
   "velkor <= leaps"
+if [ "$only_selection" = yes ]; then
+  breakdown forward "$work/mp_f.txt"
+  breakdown stepwise "$work/mp_s.txt"
+  exit 0
+fi
 subset "$data/aquatictox/aquatictox.txt" 31 53 "$work/aq31.txt"
 with_block "$work/aq31.txt" 31 53 h 0.99 6 "$work/aq31_h.txt"
 row "exhaustive k = 6, max 0.99, aquatictox 31 x 53 (47 used)" \
@@ -155,11 +197,5 @@ fi
 printf '  wall clock, --jobs 1: %.2f s; --jobs %s: %.2f s; speed-up %.2f; summaries %s\n' "$one" "$cores" \
   "$all" "$(echo "$one / $all" | bc -l)" "$same"
 
-printf '\nWhere the forward run spends its time (perf, Release build):\n'
-if perf record -e cpu-clock -F 2000 -o "$work/perf.data" "$velkor" -f "$work/mp_f.txt" \
-  "$work/f.vkr" >/dev/null 2>&1; then
-  perf report -i "$work/perf.data" --stdio 2>/dev/null | grep -v '^#' | grep -v '^$' | head -12 |
-    sed 's/^/  /'
-else
-  echo "  perf can not sample here"
-fi
+breakdown forward "$work/mp_f.txt"
+breakdown stepwise "$work/mp_s.txt"

@@ -74,7 +74,7 @@ using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 // point is 0), one lane each. Every lane makes fisher's own operations in fisher's order, on
 // doubles, so each lane's value is fisher's to the last bit; only the steps that do not depend
 // on the point (1 + 1 / (j - 2), the integer conversions) are made once for all lanes.
-void fisher_lanes(int m, int n, int first, double* out) {
+__attribute__((always_inline)) inline void fisher_lanes_body(int m, int n, int first, double* out) {
   Lanes x;
   for (int l = 0; l < kLanes; ++l) x[l] = (first + l) * 0.001;
   const int a = (m % 2 != 0) ? 1 : 2;
@@ -126,6 +126,28 @@ void fisher_lanes(int m, int n, int first, double* out) {
     p = p - z * d / static_cast<double>(j);
   }
   for (int l = 0; l < kLanes; ++l) out[l] = p[l] < 0.0 ? 0.0 : (p[l] > 1.0 ? 1.0 : p[l]);
+}
+
+// The same operations in the widest vector registers the processor has (IEEE arithmetic lane by
+// lane, no fused multiply-add: the same bits), chosen when the program runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void fisher_lanes_avx512(int m, int n, int first, double* out) {
+  fisher_lanes_body(m, n, first, out);
+}
+#endif
+void fisher_lanes_plain(int m, int n, int first, double* out) {
+  fisher_lanes_body(m, n, first, out);
+}
+
+void fisher_lanes(int m, int n, int first, double* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  if (wide) {
+    fisher_lanes_avx512(m, n, first, out);
+    return;
+  }
+#endif
+  fisher_lanes_plain(m, n, first, out);
 }
 
 // The first grid point from `from` on at which fisher(m, n, .) exceeds x, in increasing order,

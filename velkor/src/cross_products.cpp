@@ -10,7 +10,80 @@
 
 namespace velkor {
 
-// Row by row, so every element grows in row order; x_a x_b is formed once for both orders.
+namespace {
+
+// Adds the products of the `count` rows from `first` on (count <= 4) into the upper triangle of
+// xx and into sum_x and xy, each element taking its terms in row order: four rows at a time,
+// so each element of the triangle is loaded and stored once for all four.
+__attribute__((always_inline)) inline void add_rows(const double* __restrict__ x,
+                                                    const double* __restrict__ y, int n, int first,
+                                                    int count, double* __restrict__ xx,
+                                                    double* __restrict__ sum_x,
+                                                    double* __restrict__ xy) {
+  const double* r0 = x + cells(first, n);
+  const double* r1 = r0 + n;
+  const double* r2 = r1 + n;
+  const double* r3 = r2 + n;
+  for (int a = 0; a < n; ++a) {
+    double* out = xx + cells(a, n);
+    if (count == 4) {
+      const double a0 = r0[a];
+      const double a1 = r1[a];
+      const double a2 = r2[a];
+      const double a3 = r3[a];
+      for (int b = a; b < n; ++b) {
+        double v = out[b];
+        v += a0 * r0[b];
+        v += a1 * r1[b];
+        v += a2 * r2[b];
+        v += a3 * r3[b];
+        out[b] = v;
+      }
+    } else {
+      for (int r = 0; r < count; ++r) {
+        const double* row = r0 + cells(r, n);
+        const double xa = row[a];
+        for (int b = a; b < n; ++b) out[b] += xa * row[b];
+      }
+    }
+    for (int r = 0; r < count; ++r) {
+      const double xa = r0[cells(r, n) + static_cast<std::size_t>(a)];
+      sum_x[a] += 1.0 * xa;
+      xy[a] += xa * y[first + r];
+    }
+  }
+}
+
+__attribute__((always_inline)) inline void add_all_rows(const double* x, const double* y, int m,
+                                                        int n, double* xx, double* sum_x,
+                                                        double* xy) {
+  int i = 0;
+  for (; i + 4 <= m; i += 4) add_rows(x, y, n, i, 4, xx, sum_x, xy);
+  if (i < m) add_rows(x, y, n, i, m - i, xx, sum_x, xy);
+}
+
+// The same operations in the widest vector registers the processor has (IEEE arithmetic lane by
+// lane, no fused multiply-add: the same bits), chosen when the program runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void add_all_rows_avx512(const double* x, const double* y, int m,
+                                                            int n, double* xx, double* sum_x,
+                                                            double* xy) {
+  add_all_rows(x, y, m, n, xx, sum_x, xy);
+}
+__attribute__((target("avx2"))) void add_all_rows_avx2(const double* x, const double* y, int m,
+                                                       int n, double* xx, double* sum_x,
+                                                       double* xy) {
+  add_all_rows(x, y, m, n, xx, sum_x, xy);
+}
+#endif
+void add_all_rows_plain(const double* x, const double* y, int m, int n, double* xx, double* sum_x,
+                        double* xy) {
+  add_all_rows(x, y, m, n, xx, sum_x, xy);
+}
+
+}  // namespace
+
+// Every element grows in row order from zero; x_a x_b is formed once for both orders.
 bool prepare_cross_products(CrossProducts& table, const double* x, const double* y, int m, int n) {
   try {
     table.xx.assign(cells(n, n), 0.0);
@@ -25,15 +98,16 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
   table.n = n;
   table.ones = 0.0;
   table.sum_y = 0.0;
+  auto add = add_all_rows_plain;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx512f")) {
+    add = add_all_rows_avx512;
+  } else if (__builtin_cpu_supports("avx2")) {
+    add = add_all_rows_avx2;
+  }
+#endif
+  add(x, y, m, n, table.xx.data(), table.sum_x.data(), table.xy.data());
   for (int i = 0; i < m; ++i) {
-    const double* row = x + cells(i, n);
-    for (int a = 0; a < n; ++a) {
-      const double xa = row[a];
-      double* out = &table.xx[cells(a, n)];
-      for (int b = a; b < n; ++b) out[b] += xa * row[b];
-      table.sum_x[a] += 1.0 * xa;
-      table.xy[a] += xa * y[i];
-    }
     table.ones += 1.0 * 1.0;
     table.sum_y += 1.0 * y[i];
   }

@@ -30,9 +30,8 @@ struct WholeFit {
   std::vector<Real> inverse;      // n x n: A^-1
   std::vector<Real> coef;         // n: c = A^-1 X'y
   std::vector<Real> root_diag;    // n: sqrt(a_jj)
-  std::vector<Real> abs_xx;       // n x n: M = |X|'|X|
   std::vector<Real> abs_xy;       // n: |X|'|y|
-  std::vector<Real> abs_xx_coef;  // n: M |c|
+  std::vector<Real> abs_xx_coef;  // n: M |c|, M = |X|'|X|
   std::vector<Real> abs_inv_xy;   // n: |A^-1| |X'y|
   std::vector<Real> xy;           // n: X'y
   Real trace = 0.0L;              // G
@@ -99,7 +98,6 @@ void times(const std::vector<Real>& mat, const Real* vec, Real* out, int n, bool
 // definite.
 bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
   std::vector<Real> a(cells(n, n), 0.0L);
-  f.abs_xx.assign(cells(n, n), 0.0L);
   f.xy.assign(cells(n, 1), 0.0L);
   f.abs_xy.assign(cells(n, 1), 0.0L);
   for (int i = 0; i < m; ++i) {
@@ -108,17 +106,13 @@ bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
     for (int j = 0; j < n; ++j) {
       const Real xj = row[j];
       if (!std::isfinite(xj)) return false;
-      for (int l = 0; l <= j; ++l) {
-        a[cells(j, n) + l] += xj * row[l];
-        f.abs_xx[cells(j, n) + l] += std::fabs(xj * row[l]);
-      }
+      for (int l = 0; l <= j; ++l) a[cells(j, n) + l] += xj * row[l];
       f.xy[j] += xj * y[i];
       f.abs_xy[j] += std::fabs(xj * y[i]);
     }
   }
   f.root_diag.assign(cells(n, 1), 0.0L);
   for (int j = 0; j < n; ++j) {
-    for (int l = 0; l < j; ++l) f.abs_xx[cells(l, n) + j] = f.abs_xx[cells(j, n) + l];
     const Real diagonal = a[cells(j, n) + j];
     if (!(diagonal > 0.0L) || !std::isfinite(diagonal)) return false;
     f.root_diag[j] = std::sqrt(diagonal);
@@ -138,8 +132,14 @@ bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
   }
   f.coef.assign(cells(n, 1), 0.0L);
   times(f.inverse, f.xy.data(), f.coef.data(), n, false);
+  // M |c| = |X|' (|X| |c|): two products with each row instead of M itself.
   f.abs_xx_coef.assign(cells(n, 1), 0.0L);
-  times(f.abs_xx, f.coef.data(), f.abs_xx_coef.data(), n, true);
+  for (int i = 0; i < m; ++i) {
+    const double* row = x + cells(i, n);
+    Real t = 0.0L;
+    for (int j = 0; j < n; ++j) t += std::fabs(static_cast<Real>(row[j])) * std::fabs(f.coef[j]);
+    for (int j = 0; j < n; ++j) f.abs_xx_coef[j] += std::fabs(static_cast<Real>(row[j])) * t;
+  }
   f.abs_inv_xy.assign(cells(n, 1), 0.0L);
   times(f.inverse, f.xy.data(), f.abs_inv_xy.data(), n, true);
   return std::isfinite(f.trace) && f.trace > 0.0L;
@@ -177,10 +177,10 @@ bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
 std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m, int n) {
   if (n < 1 || m < n + 1) return std::nullopt;
   WholeFit f;
-  std::vector<Real> q, abs_q, m_abs_q, inv_abs_x, abs_x;
+  std::vector<Real> q, abs_q, abs_x, inv_r, inv_root;
   try {
     if (!whole_fit(x, y, m, n, f)) return std::nullopt;
-    for (std::vector<Real>* v : {&q, &abs_q, &m_abs_q, &inv_abs_x, &abs_x}) {
+    for (std::vector<Real>* v : {&q, &abs_q, &abs_x, &inv_r, &inv_root}) {
       v->assign(cells(n, 1), 0.0L);
     }
   } catch (const std::bad_alloc&) {
@@ -191,6 +191,16 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
   const Real dm = m;
   const Real g_limit = 0.5L / (kSafety * dn * (dm + dn) * u);
   const Real r_abs_inv_xy = dot(f.root_diag.data(), f.abs_inv_xy.data(), n);
+  // The terms below that hold |A^-1| |x_i| or |q|' M |q| are bounded through vectors formed once:
+  // |A^-1| r, and s with s_j = sqrt((A^-1)_jj). As A^-1 is positive definite,
+  // |(A^-1)_jl| <= s_j s_l, and M_jl <= r_j r_l by Cauchy-Schwarz on the columns of |X|; and
+  // |x_ij| <= r_j, since a_jj sums x_rj^2 over every r. So
+  //   r' |A^-1| |x_i| = (|A^-1| r)' |x_i|,
+  //   |x_i|' |A^-1| |x_i| <= min((|A^-1| r)' |x_i|, (s' |x_i|)^2),
+  //   |q|' M |q| <= (r' |q|)^2,
+  // each at O(n) a compound instead of O(n^2): the bound can only grow.
+  times(f.inverse, f.root_diag.data(), inv_r.data(), n, true);
+  for (int j = 0; j < n; ++j) inv_root[j] = std::sqrt(f.inverse[cells(j, n) + j]);
   Real press = 0.0L;
   Real sum_d2 = 0.0L;
   for (int i = 0; i < m; ++i) {
@@ -216,12 +226,11 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
     const Real abs_y = std::fabs(static_cast<Real>(y[i]));
     const Real left_out = e / rest;
     press += left_out * left_out;
-    times(f.abs_xx, abs_q.data(), m_abs_q.data(), n, false);
-    times(f.inverse, abs_x.data(), inv_abs_x.data(), n, true);
     // |v|' (|X|'|y| + M |c_i|), |x_i|' |c_i| and, through w, the terms of the inverse.
     const Real q_abs_xy = dot(abs_q.data(), f.abs_xy.data(), n);
     const Real q_m_c = dot(abs_q.data(), f.abs_xx_coef.data(), n);
-    const Real q_m_q = dot(abs_q.data(), m_abs_q.data(), n);
+    const Real r_q = dot(f.root_diag.data(), abs_q.data(), n);
+    const Real q_m_q = r_q * r_q;
     const Real sums = (q_abs_xy + q_m_c + q_m_q * abs_e / rest) / rest;
     Real x_c = 0.0L;
     for (int j = 0; j < n; ++j) x_c += abs_x[j] * std::fabs(f.coef[j]);
@@ -230,12 +239,14 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
     Real q_b = 0.0L;
     for (int j = 0; j < n; ++j) q_b += abs_q[j] * std::fabs(f.xy[j]);
     const Real q_b_i = (q_b + x_q * abs_y) / rest;  // |q|' |b_i| / (1 - h)
-    const Real r_v = dot(f.root_diag.data(), abs_q.data(), n) / rest;
-    const Real r_w = r_abs_inv_xy + dot(f.root_diag.data(), inv_abs_x.data(), n) * abs_y +
-                     r_v * (1.0L - h) * q_b_i;
+    const Real r_v = r_q / rest;
+    const Real r_inv_x = dot(inv_r.data(), abs_x.data(), n);  // r' |A^-1| |x_i|
+    const Real s_x = dot(inv_root.data(), abs_x.data(), n);
+    const Real x_inv_x = std::min(r_inv_x, s_x * s_x);  // >= |x_i|' |A^-1| |x_i|
+    const Real r_w = r_abs_inv_xy + r_inv_x * abs_y + r_v * (1.0L - h) * q_b_i;
     Real x_w = 0.0L;
     for (int j = 0; j < n; ++j) x_w += abs_x[j] * f.abs_inv_xy[j];
-    x_w += dot(abs_x.data(), inv_abs_x.data(), n) * abs_y + x_q * q_b_i;
+    x_w += x_inv_x * abs_y + x_q * q_b_i;
     const Real d_i = dm * u * sums + 8.0L * dn * u * r_v * r_w + dn * u * (x_w + x_c);
     sum_d2 += d_i * d_i;
   }
@@ -293,18 +304,27 @@ namespace velkor {
 // refit by refit.
 namespace {
 
-constexpr int kChunk = 8;   // elements summed together; the table's rows are padded to it
-constexpr int kBlock = 16;  // refits that share the rows after their block
+constexpr int kChunk = 8;      // the table's rows are padded to a multiple of 8 values
+constexpr int kMaxBlock = 24;  // refits that share the rows after their block, at most
 constexpr std::size_t kTableLimit = std::size_t{1} << 24;  // values: 128 MB
-using Chunk = double __attribute__((vector_size(kChunk * sizeof(double))));
 
-// For the refits without compounds first ... first + count - 1 (count <= kBlock): starting from
+// For the refits without compounds first ... first + count - 1 (count <= Block): starting from
 // their sums over the rows before them (`before`, one row of `width` per refit), adds every row
 // from first + 1 to `to` except the left-out one, in row order, into `sums` (one row per refit).
-void add_rows_block(const double* table, int width, int first, int count, int to,
-                    const double* before, double* sums) {
-  for (int t0 = 0; t0 < width; t0 += kChunk) {
-    Chunk acc[kBlock];
+// Lanes values of each are summed together in one vector register, every lane its own element:
+// the sums are the same numbers whatever the width. The widths that the processor offers are
+// compiled beside the plain one and chosen when the program runs.
+using Lanes2 = double __attribute__((vector_size(2 * sizeof(double))));
+using Lanes4 = double __attribute__((vector_size(4 * sizeof(double))));
+using Lanes8 = double __attribute__((vector_size(8 * sizeof(double))));
+
+template <class Chunk, int Block>
+__attribute__((always_inline)) inline void add_rows_lanes(const double* table, int width, int first,
+                                                          int count, int to, const double* before,
+                                                          double* sums) {
+  constexpr int lanes = sizeof(Chunk) / sizeof(double);
+  for (int t0 = 0; t0 < width; t0 += lanes) {
+    Chunk acc[Block];
     for (int b = 0; b < count; ++b) {
       std::memcpy(&acc[b], before + cells(b, width) + t0, sizeof(Chunk));
       for (int r = first + b + 1; r < first + count && r < to; ++r) {
@@ -313,14 +333,50 @@ void add_rows_block(const double* table, int width, int first, int count, int to
         acc[b] += row;
       }
     }
-    for (int r = first + count; r < to; ++r) {
-      Chunk row;
-      std::memcpy(&row, table + cells(r, width) + t0, sizeof(Chunk));
-      for (int b = 0; b < count; ++b) acc[b] += row;
+    if (count == Block) {  // a whole block: the sums stay in registers
+      for (int r = first + count; r < to; ++r) {
+        Chunk row;
+        std::memcpy(&row, table + cells(r, width) + t0, sizeof(Chunk));
+#pragma GCC unroll 32
+        for (int b = 0; b < Block; ++b) acc[b] += row;
+      }
+    } else {
+      for (int r = first + count; r < to; ++r) {
+        Chunk row;
+        std::memcpy(&row, table + cells(r, width) + t0, sizeof(Chunk));
+        for (int b = 0; b < count; ++b) acc[b] += row;
+      }
     }
     for (int b = 0; b < count; ++b)
       std::memcpy(sums + cells(b, width) + t0, &acc[b], sizeof(Chunk));
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void add_rows_avx512(const double* table, int width, int first,
+                                                        int count, int to, const double* before,
+                                                        double* sums) {
+  add_rows_lanes<Lanes8, 24>(table, width, first, count, to, before, sums);
+}
+__attribute__((target("avx2"))) void add_rows_avx2(const double* table, int width, int first,
+                                                   int count, int to, const double* before,
+                                                   double* sums) {
+  add_rows_lanes<Lanes4, 12>(table, width, first, count, to, before, sums);
+}
+#endif
+
+// The widest form this processor runs, and the refits it takes at once.
+struct RowAdder {
+  void (*add)(const double*, int, int, int, int, const double*, double*);
+  int block;
+};
+
+RowAdder row_adder() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx512f")) return {add_rows_avx512, 24};
+  if (__builtin_cpu_supports("avx2")) return {add_rows_avx2, 12};
+#endif
+  return {add_rows_lanes<Lanes2, 8>, 8};
 }
 
 }  // namespace
@@ -333,8 +389,8 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
   std::vector<double> table, before, sums, product, c;
   try {
     table.assign(cells(m, width), 0.0);
-    before.assign(cells(kBlock, width), 0.0);
-    sums.assign(cells(kBlock, width), 0.0);
+    before.assign(cells(kMaxBlock, width), 0.0);
+    sums.assign(cells(kMaxBlock, width), 0.0);
     product.assign(cells(n, n), 0.0);
     c.assign(cells(n, 1), 0.0);
   } catch (const std::bad_alloc&) {
@@ -355,8 +411,9 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
   double press = 0.0;
   double ss = 0.0;
   std::vector<double> prefix(cells(width, 1), 0.0);  // the sums over the rows before `first`
-  for (int first = 0; first < m; first += kBlock) {
-    const int count = std::min(kBlock, m - first);
+  const RowAdder adder = row_adder();
+  for (int first = 0; first < m; first += adder.block) {
+    const int count = std::min(adder.block, m - first);
     for (int b = 0; b < count; ++b) {
       const int i = first + b;
       if (i > 0) {
@@ -366,7 +423,7 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
       std::copy(prefix.begin(), prefix.end(),
                 before.begin() + static_cast<std::ptrdiff_t>(cells(b, width)));
     }
-    add_rows_block(table.data(), width, first, count, m, before.data(), sums.data());
+    adder.add(table.data(), width, first, count, m, before.data(), sums.data());
     for (int b = 0; b < count; ++b) {
       const int i = first + b;
       const double* s = &sums[cells(b, width)];

@@ -73,8 +73,8 @@ int Scanner::raw() {
   return c;
 }
 
-int Scanner::get() {
-  int c = raw();
+// A character at or below the carriage return (or EOF): line ends, a CR before LF, NUL bytes.
+int Scanner::special(int c) {
   if (c == '\r') {
     const bool ended = eof_;
     int next = raw();
@@ -115,11 +115,12 @@ int Scanner::peek() {
   return c;
 }
 
+// A digit is never a space, in any locale: the test is then left out.
 void Scanner::skip_space() {
   int c;
   do {
     c = get();
-  } while (c != EOF && std::isspace(c));
+  } while (c != EOF && !(c >= '0' && c <= '9') && std::isspace(c));
   unget(c);
 }
 
@@ -191,7 +192,9 @@ std::optional<double> Scanner::read_double() {
     text.push_back(static_cast<char>(c));
     c = get();
   }
-  if (c != EOF && (std::tolower(c) == 'i' || std::tolower(c) == 'n'))
+  // tolower changes letters only: a digit or a point is no start of inf or nan in any locale.
+  if (c != EOF && !(c >= '0' && c <= '9') && c != '.' &&
+      (std::tolower(c) == 'i' || std::tolower(c) == 'n'))
     return read_named_number(c, text);
   bool hex = false;
   if (c == '0') {
@@ -217,7 +220,8 @@ std::optional<double> Scanner::read_double() {
     refuse(text);
     return std::nullopt;
   }
-  if (c != EOF && std::tolower(c) == (hex ? 'p' : 'e')) c = take_exponent(c, text);
+  // Below 'A' no character is a letter, so none lower-cases to an exponent mark.
+  if (c != EOF && c >= 'A' && std::tolower(c) == (hex ? 'p' : 'e')) c = take_exponent(c, text);
   unget(c);
   double value = 0.0;
   if (!hex && exact_decimal(text, value)) return value;

@@ -13,7 +13,20 @@ class Scanner {
  public:
   explicit Scanner(std::FILE* stream) : stream_(stream) {}
 
-  int get();          // next character, EOF at the end
+  // Next character, EOF at the end. Above the carriage return every character is plain:
+  // counted on its line and returned at once.
+  int get() {
+    if (back_.empty()) {
+      const int c = getc_unlocked(stream_);  // one reader per stream
+      if (c > '\r') {
+        ++line_count_;
+        return c;
+      }
+      if (c == EOF) eof_ = true;
+      return special(c);
+    }
+    return special(raw());
+  }
   void unget(int c);  // pushes c back (any number of characters)
   int peek();
 
@@ -51,6 +64,7 @@ class Scanner {
 
  private:
   int raw();
+  int special(int c);  // what get does with c from raw(): line ends, a CR before LF, NUL
   void skip_space();
   void refuse(const std::string& looked_at);
   std::optional<double> read_named_number(int c, std::string& text);

@@ -87,7 +87,7 @@ TEST(LooShortcut, RefitsFromTheTableEqualTheEngineRefits) {
   const double twins[] = {0.0, 1e-3, 1e-9};
   for (const double twin : twins) {
     for (int k = 1; k <= 6; k += 5) {
-      for (int m : {k + 3, 8, 17, 30}) {
+      for (int m : {k + 3, 8, 17, 30, 61}) {
         const Model d = make_model(m, k, k > 1 ? twin : 0.0);
         const std::optional<double> table = loo_refits(d.x.data(), d.y.data(), d.m, d.n, failure);
         ASSERT_TRUE(table.has_value());
