@@ -45,6 +45,13 @@ CandidateTrial::CandidateTrial(Run& run, const DataSet& data, int k, ReportTest 
   screen_.prepare(run.screening, data.x.data(), data.y.data(), m, data.n, k, candidates);
   screen_.set_report_test(test.limit_correlation, test.max);
   if (from_products_ && screen_.active()) pivots_.prepare(products_, k);
+  if (sweeps_pairs()) {
+    try {
+      unproven_.assign(cells(data.n + 1, 1), NAN);
+    } catch (const std::bad_alloc&) {
+      screen_.stop_sweeping_pairs();
+    }
+  }
   ready_ = true;
 }
 
@@ -141,27 +148,78 @@ bool CandidateTrial::next_passing(int* selected, int end) {
     const double v = verdict ? verdict[c - 1] : NAN;
     if (!(v < best_r2_)) {
       *last = c;
-      if (!std::isnan(v) || !pivots) {
-        if (engine_passes(selected)) return true;
-      } else if (tell_prefix(), pivots_.fails(c - 1)) {
-        if (!failures_.hides_next()) {
-          engine_passes(selected);  // prints the messages; a failed fit never passes
-        } else {
-          failures_.count_hidden(1);
-          result_.failed_fits = failures_.failed();
-          ++result_.failures_from_pivots;
-        }
-      } else if (test_.limit_correlation && !(screen_.highest_pair(selected, k_) < test_.max)) {
-        ++result_.refused_by_limit;
-      } else if (engine_passes(selected)) {
-        return true;
-      }
+      if (std::isnan(v) && pivots) tell_prefix();
+      if (try_unruled(selected, v)) return true;
     }
     if (c >= end) {
       *last = end;
       return false;
     }
   }
+}
+
+bool CandidateTrial::try_unruled(const int* selected, double v) {
+  if (!std::isnan(v) || !pivots_.active()) return engine_passes(selected);
+  if (pivots_.fails(selected[k_ - 1] - 1)) {
+    if (!failures_.hides_next()) {
+      engine_passes(selected);  // prints the messages; a failed fit never passes
+    } else {
+      failures_.count_hidden(1);
+      result_.failed_fits = failures_.failed();
+      ++result_.failures_from_pivots;
+    }
+    return false;
+  }
+  if (test_.limit_correlation && !(screen_.highest_pair(selected, k_) < test_.max)) {
+    ++result_.refused_by_limit;
+    return false;
+  }
+  return engine_passes(selected);
+}
+
+// next_passing's candidates in runs of the last two descriptors, and the same argument.
+bool CandidateTrial::next_pair_passing(int* selected, std::uint64_t budget,
+                                       std::uint64_t& visited) {
+  const int n = data_.n;
+  int* const first = &selected[k_ - 2];
+  int* const last = &selected[k_ - 1];
+  const int start_a = *first;
+  const int start_c = *last;
+  const double* const verdicts = screen_.sweep_pairs(selected, start_a - 1, start_c - 1);
+  const bool pivots = pivots_.active();
+  visited = 0;
+  for (int a = start_a; a < n; ++a) {
+    *first = a;
+    const int from = a == start_a ? start_c : a + 1;
+    const std::uint64_t left = budget - visited;
+    const int end =
+        left <= static_cast<std::uint64_t>(n - from) ? from + static_cast<int>(left) - 1 : n;
+    // The row's verdicts by descriptor number; without them, NaN: the screen proves nothing.
+    const double* const row =
+        verdicts ? verdicts + static_cast<std::size_t>(a - 1) * static_cast<std::size_t>(n) - 1
+                 : unproven_.data();
+    bool told = false;
+    double best = best_r2_;
+    for (int c = from; c <= end; ++c) {
+      const double v = row[c];
+      if (v < best) continue;
+      *last = c;
+      if (std::isnan(v) && pivots && !told) {
+        told = true;
+        for (int z = 0; z < k_ - 1; ++z) columns_[z] = selected[z] - 1;
+        pivots_.set_prefix(columns_.data());
+      }
+      if (try_unruled(selected, v)) {
+        visited += static_cast<std::uint64_t>(c - from + 1);
+        return true;
+      }
+      best = best_r2_;
+    }
+    visited += static_cast<std::uint64_t>(end - from + 1);
+    *last = end;
+    if (end < n) return false;  // the budget is spent
+  }
+  return false;
 }
 
 void CandidateTrial::raise_floor(const int* selected) {

@@ -109,6 +109,15 @@ class CandidateTrial {
   // then holds end. Prints what passes() would print for the candidates it tries.
   bool next_passing(int* selected, int end);
 
+  // True when next_pair_passing can serve the search.
+  bool sweeps_pairs() const { return k_ >= 2 && screen_.sweeps_pairs(); }
+
+  // The same with the first k - 2 descriptors fixed and the last two running on in
+  // lexicographic order from their values, for at most `budget` candidates (at least 1):
+  // true when one passes, selected holding it. `visited` is set to the candidates tried,
+  // the one that passed included; when none passes, selected holds the last one tried.
+  bool next_pair_passing(int* selected, std::uint64_t budget, std::uint64_t& visited);
+
   // Fits the candidate silently and, when it passes the report test, makes its r2 the best so
   // far: nothing is printed, counted or told to the screen. For a floor from combinations that
   // an earlier part of the same search tries; call it before the first passes().
@@ -130,6 +139,10 @@ class CandidateTrial {
   SearchResult finish();
 
  private:
+  // One candidate that the screen's verdict v does not rule out (NaN: it proves nothing); the
+  // pivots know its first k - 1 descriptors when tell() has been called. True when it passes.
+  bool try_unruled(const int* selected, double v);
+
   // The engine's fit and the report test of a candidate the screen could not rule out.
   bool engine_passes(const int* selected);
 
@@ -156,6 +169,7 @@ class CandidateTrial {
   FailureTextObserver* watcher_ = nullptr;
   CandidateScreen screen_;
   PrefixPivots pivots_;
+  std::vector<double> unproven_;  // n + 1 NaN verdicts, for pairs the screen proves nothing of
 };
 
 }  // namespace velkor

@@ -55,14 +55,16 @@ class PrefixPivots {
   const CrossProducts* table_ = nullptr;
   int n_ = 0;
   int k_ = 0;
-  // levels_[s] (s = 0 ... k - 2): the n x n matrix after the steps of the constant and the
-  // first s descriptors, valid in the rows and columns above the s-th descriptor.
+  // levels_[s] (s = 0 ... k - 3, at least level 0): the n x n matrix after the steps of the
+  // constant and the first s descriptors, valid in the rows and columns above the s-th
+  // descriptor.
   std::vector<std::vector<double>> levels_;
   std::vector<int> prefix_;  // the k - 1 columns of the current prefix
   int valid_ = 0;            // levels_[0 ... valid_ - 1] hold the current prefix's matrices
   bool up_to_date_ = false;  // valid_ covers every level and the prefix's pivots are known
   bool prefix_fails_ = false;
-  double last_p_ = 0.0;  // -1 / pivot of the last prefix step (k >= 2)
+  double last_p_ = 0.0;    // -1 / pivot of the last prefix step (k >= 2)
+  double before_p_ = 0.0;  // -1 / pivot of the step before it (k >= 3)
 };
 
 }  // namespace velkor

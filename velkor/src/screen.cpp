@@ -67,10 +67,11 @@ void CandidateScreen::prepare(bool enabled, const double* x, const double* y, in
 void CandidateScreen::allocate_work() {
   const int n = n_, k = k_;
   corr_.assign(cells(n, n), 0.0);
-  pair_abs_.assign(cells(n, n), 0.0);
+  // Padded by kSweepPad: the sweeps read whole groups of columns past the last one.
+  pair_abs_.assign(cells(n, n) + kSweepPad, 0.0);
   corr_y_.assign(cells(n, 1), 0.0);
   mean_z_.assign(cells(n, 1), 0.0);
-  raw_over_centred_.assign(cells(n, 1), 0.0);
+  raw_over_centred_.assign(cells(n, 1) + kSweepPad, 0.0);
   unusable_.assign(cells(n, 1), 0);
   level_col_.assign(cells(k, 1), -1);
   lower_.assign(cells(k, k), 0.0);
@@ -90,7 +91,7 @@ void CandidateScreen::allocate_work() {
   sweep_l_.assign(cells(k - 1, n), 0.0);
   sweep_bound_.assign(cells(n, 1), 0.0);
   sweep_r_max_.assign(cells(n, 1), 0.0);
-  sweep_cut_.assign(cells(n, 1), 0.0);
+  sweep_cut_.assign(cells(n, 1) + kSweepPad, 0.0);
   base_d_.assign(cells(n, 1), 0.0);
   base_wy_.assign(cells(n, 1), 0.0);
   base_wm_.assign(cells(n, 1), 0.0);
@@ -458,7 +459,12 @@ const double* CandidateScreen::sweep_last(const int* selected, int from) {
     }
     for (; tree_valid_ < k - 1; ++tree_valid_) tree_add(tree_valid_);
     if (tree_broken_[k - 1]) return nullptr;
-    if (!tree_swept_ || from < tree_from_) tree_sweep(from);
+    if (!tree_swept_ || from < tree_from_) {
+      tree_sweep(from, sweep_cut_.data());
+      tree_swept_ = true;
+      tree_from_ = from;
+    }
+    pairs_swept_ = false;
     return sweep_cut_.data();
   }
   int p = 0;

@@ -11,6 +11,9 @@ namespace velkor {
 
 class CandidateScreen {
  public:
+  // Columns the sweeps may compute past the last one (their arrays hold that many more).
+  static constexpr int kSweepPad = 4;
+
   CandidateScreen() = default;
   CandidateScreen(const CandidateScreen&) = delete;
   CandidateScreen& operator=(const CandidateScreen&) = delete;
@@ -55,6 +58,15 @@ class CandidateScreen {
   // when the screen proves nothing, not even that the fit succeeds. Null when it proves nothing
   // for any of them. Valid until the next call; needs k >= 2. No allocation.
   const double* sweep_last(const int* selected, int from);
+
+  // The same for every candidate made of the first k - 2 descriptors of `selected` and two more
+  // columns a < c (0-based), for a from `from_a` on and, with a = from_a, c from `from_c` on:
+  // the verdict of (a, c) stands in row a, column c of the n x n array returned. Valid until the
+  // next call; needs k >= 2; null when the screen is not prepared for it or proves nothing for
+  // any of them.
+  const double* sweep_pairs(const int* selected, int from_a, int from_c);
+  bool sweeps_pairs() const { return active_ && tree_ready_; }
+  void stop_sweeping_pairs() { tree_ready_ = false; }
 
   // The highest |paircorcoef| among the k descriptors of `selected` (counted from 1), NaN pairs
   // passed over: the number incorrel finds on the candidate's design matrix.
@@ -140,7 +152,11 @@ class CandidateScreen {
   // instead of a row of L per candidate.
   void prepare_tree();
   void tree_add(int j);
-  void tree_sweep(int from);
+  void tree_sweep(int from, double* verdicts);
+  bool pairs_swept_ = false;
+  int pairs_a_ = 0;
+  int pairs_c_ = 0;
+  std::vector<double> pair_cut_;  // n x n: the verdicts of sweep_pairs
   bool tree_ready_ = false;
   int tree_valid_ = 0;  // prefix descriptors whose levels are current
   bool tree_swept_ = false;

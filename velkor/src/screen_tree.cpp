@@ -33,11 +33,12 @@ void CandidateScreen::prepare_tree() {
   if (k < 2 || static_cast<double>(k - 1) * n * n > kLargestTree) return;
   const std::size_t levels = static_cast<std::size_t>(k - 1);
   try {
-    tree_res_.assign(levels, std::vector<double>(cells(n, n), 0.0));
-    tree_diag_.assign(levels, std::vector<double>(cells(n, 1), 0.0));
-    tree_wy_.assign(levels, std::vector<double>(cells(n, 1), 0.0));
-    tree_wm_.assign(levels, std::vector<double>(cells(n, 1), 0.0));
-    tree_top_.assign(levels, std::vector<double>(cells(n, 1), 0.0));
+    const std::size_t pad = kSweepPad;
+    tree_res_.assign(levels, std::vector<double>(cells(n, n) + pad, 0.0));
+    tree_diag_.assign(levels, std::vector<double>(cells(n, 1) + pad, 0.0));
+    tree_wy_.assign(levels, std::vector<double>(cells(n, 1) + pad, 0.0));
+    tree_wm_.assign(levels, std::vector<double>(cells(n, 1) + pad, 0.0));
+    tree_top_.assign(levels, std::vector<double>(cells(n, 1) + pad, 0.0));
     for (std::vector<double>* per_prefix :
          {&tree_r2_, &tree_trace_, &tree_plain_, &tree_weight_, &tree_r_max_, &tree_inv_d_,
           &tree_last_wy_, &tree_last_wm_}) {
@@ -45,13 +46,14 @@ void CandidateScreen::prepare_tree() {
     }
     tree_broken_.assign(cells(k, 1), 0);
     tree_col_.assign(levels, -1);
+    pair_cut_.assign(cells(n, n) + kSweepPad, 0.0);
   } catch (const std::bad_alloc&) {
     tree_res_.clear();
     return;  // the sweep is made by set_level and build_sweep instead
   }
   // Level 0: the correlations themselves; an unusable column's diagonal is NaN, so that no
   // candidate with it is ever safe and no prefix with it is ever used.
-  tree_res_[0] = corr_;
+  std::copy(corr_.begin(), corr_.end(), tree_res_[0].begin());
   for (int c = 0; c < n; ++c) {
     tree_diag_[0][c] = unusable_[c] ? NAN : 1.0;
     tree_res_[0][cells(c, n) + c] = tree_diag_[0][c];
@@ -62,6 +64,7 @@ void CandidateScreen::prepare_tree() {
   tree_trace_[0] = 1.0;
   tree_valid_ = 0;
   tree_swept_ = false;
+  pairs_swept_ = false;
   tree_ready_ = true;
 }
 
@@ -95,21 +98,23 @@ void CandidateScreen::tree_add(int j) {
   tree_last_wy_[j + 1] = wy;
   tree_last_wm_[j + 1] = wm;
   if (j + 1 > k - 2) return;  // the sweep reads level j itself
-  const double* res = tree_res_[j].data();
-  const double* row_q = res + cells(q, n);
-  double* out = tree_res_[j + 1].data();
-  const double* wy_in = tree_wy_[j].data();
-  const double* wm_in = tree_wm_[j].data();
-  const double* top_in = tree_top_[j].data();
-  const double* pair = pair_abs_.data() + cells(q, n);
-  double* diag_out = tree_diag_[j + 1].data();
-  double* wy_out = tree_wy_[j + 1].data();
-  double* wm_out = tree_wm_[j + 1].data();
-  double* top_out = tree_top_[j + 1].data();
+  const std::size_t stride = static_cast<std::size_t>(n);
+  const double* __restrict res = tree_res_[j].data();
+  const double* __restrict row_q = res + static_cast<std::size_t>(q) * stride;
+  double* __restrict out = tree_res_[j + 1].data();
+  const double* __restrict wy_in = tree_wy_[j].data();
+  const double* __restrict wm_in = tree_wm_[j].data();
+  const double* __restrict top_in = tree_top_[j].data();
+  const double* __restrict pair = pair_abs_.data() + static_cast<std::size_t>(q) * stride;
+  double* __restrict diag_out = tree_diag_[j + 1].data();
+  double* __restrict wy_out = tree_wy_[j + 1].data();
+  double* __restrict wm_out = tree_wm_[j + 1].data();
+  double* __restrict top_out = tree_top_[j + 1].data();
   for (int a = q + 1; a < n; ++a) {
     const double l = row_q[a] * inv_d;
-    const double* row_a = res + cells(a, n);
-    double* out_a = out + cells(a, n);
+    const std::size_t at = static_cast<std::size_t>(a) * stride;
+    const double* __restrict row_a = res + at;
+    double* __restrict out_a = out + at;
     for (int c = a; c < n; ++c) out_a[c] = row_a[c] - l * row_q[c];
     diag_out[a] = out_a[a];
     wy_out[a] = wy_in[a] - l * wy;
@@ -120,19 +125,22 @@ void CandidateScreen::tree_add(int j) {
 }
 
 // build_sweep's last level for every column from `from` on, from level k - 2 and the prefix's
-// last descriptor a.
-void CandidateScreen::tree_sweep(int from) {
+// last descriptor a. Where the processor has wider vector registers the loop runs four columns
+// at once; the numbers are the same either way.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void CandidateScreen::tree_sweep(int from, double* verdicts) {
   const int n = n_, k = k_;
   const int p = k - 1;  // prefix descriptors
   const int a = tree_col_[p - 1];
-  tree_swept_ = true;
-  tree_from_ = from;
-  const double* row_a = tree_res_[p - 1].data() + cells(a, n);
-  const double* diag = tree_diag_[p - 1].data();
-  const double* wy_in = tree_wy_[p - 1].data();
-  const double* wm_in = tree_wm_[p - 1].data();
-  const double* top_in = tree_top_[p - 1].data();
-  const double* pair = pair_abs_.data() + cells(a, n);
+  const std::size_t row_at = static_cast<std::size_t>(a) * static_cast<std::size_t>(n);
+  const double* __restrict row_a = tree_res_[p - 1].data() + row_at;
+  const double* __restrict diag = tree_diag_[p - 1].data();
+  const double* __restrict wy_in = tree_wy_[p - 1].data();
+  const double* __restrict wm_in = tree_wm_[p - 1].data();
+  const double* __restrict top_in = tree_top_[p - 1].data();
+  const double* __restrict pair = pair_abs_.data() + row_at;
   const double inv_da = tree_inv_d_[p];
   const double wya = tree_last_wy_[p];
   const double wma = tree_last_wm_[p];
@@ -147,11 +155,15 @@ void CandidateScreen::tree_sweep(int from) {
   const double g_limit = g_limit_;
   const double margin_base = margin_base_;
   const double margin_slope = margin_slope_;
-  const double* raw_over_centred = raw_over_centred_.data();
-  double* cut = sweep_cut_.data();
+  const double* __restrict raw_over_centred = raw_over_centred_.data();
+  double* __restrict cut = verdicts;
+  // Whole groups of four columns, from the group of `from` to the one of the last column: the
+  // arrays are padded, and the verdicts outside from ... n - 1 are never read.
+  const int begin = from / kSweepPad * kSweepPad;
+  const int stop = (n + kSweepPad - 1) / kSweepPad * kSweepPad;
   // Written without branches, so that the compiler runs several columns at once.
   const double no_r2 = r2_screen ? 0.0 : INFINITY;
-  for (int c = from; c < n; ++c) {
+  for (int c = begin; c < stop; ++c) {
     const double h = row_a[c];
     const double l = h * inv_da;
     const double d = diag[c] - l * h;  // NaN for an unusable column
@@ -171,6 +183,46 @@ void CandidateScreen::tree_sweep(int from) {
     const double verdict = refused ? -INFINITY : bound;
     cut[c] = safe ? verdict : NAN;
   }
+}
+
+}  // namespace velkor
+
+namespace velkor {
+
+const double* CandidateScreen::sweep_pairs(const int* selected, int from_a, int from_c) {
+  if (!active_ || !tree_ready_) return nullptr;
+  const int n = n_, k = k_;
+  const int q = k - 2;  // descriptors before the pair
+  int j = 0;
+  while (j < q && tree_col_[j] == selected[j] - 1) ++j;
+  if (j < q) {
+    tree_valid_ = std::min(tree_valid_, j);
+    pairs_swept_ = false;
+    for (int i = j; i < q; ++i) tree_col_[i] = selected[i] - 1;
+  }
+  tree_valid_ = std::min(tree_valid_, q);  // the pair's slot is the sweeps' own
+  tree_swept_ = false;
+  for (; tree_valid_ < q; ++tree_valid_) tree_add(tree_valid_);
+  if (tree_broken_[q]) return nullptr;
+  if (pairs_swept_ && (from_a > pairs_a_ || (from_a == pairs_a_ && from_c >= pairs_c_))) {
+    return pair_cut_.data();
+  }
+  pairs_swept_ = true;
+  pairs_a_ = from_a;
+  pairs_c_ = from_c;
+  for (int a = from_a; a < n - 1; ++a) {
+    tree_col_[q] = a;
+    tree_add(q);
+    double* row = pair_cut_.data() + static_cast<std::size_t>(a) * static_cast<std::size_t>(n);
+    const int from = a == from_a ? from_c : a + 1;
+    if (tree_broken_[q + 1]) {
+      std::fill(row + from, row + n, NAN);
+    } else {
+      tree_sweep(from, row);
+    }
+  }
+  tree_col_[q] = -1;
+  return pair_cut_.data();
 }
 
 }  // namespace velkor

@@ -116,32 +116,62 @@ SearchResult exhaustive_search(Run& run, const DataSet& data, int variables,
   int* last = &selected[static_cast<std::size_t>(variables) - 1];
   std::uint64_t visited = 0;
   std::uint64_t count = options.count;  // lowered when the observer cuts the part short
-  do {
-    run.check_stop();
-    const std::uint64_t before = visited;
-    // While the last descriptor is below n, next_combination over 1 ... n only raises it by
-    // one: the trial runs it up to n (or to the part's end) itself, and next_combination makes
-    // the other steps.
-    const std::uint64_t left = count - visited;
-    const int end =
-        left <= static_cast<std::uint64_t>(n - *last) ? *last + static_cast<int>(left) - 1 : n;
-    for (;;) {
-      const int from = *last;
-      const bool found = trial.next_passing(selected.data(), end);
-      visited += static_cast<std::uint64_t>(*last - from);  // the candidates before *last
-      if (found) {
-        if (observer) observer->block_begins(visited, trial.best_r2());
-        trial.report(options.style, selected.data());
-        std::fprintf(run.out, "\n");
-        if (observer) observer->block_ends();
-        if (options.on_model) options.on_model(selected.data(), trial.best_r2());
+  const auto report = [&] {
+    if (observer) observer->block_begins(visited, trial.best_r2());
+    trial.report(options.style, selected.data());
+    std::fprintf(run.out, "\n");
+    if (observer) observer->block_ends();
+    if (options.on_model) options.on_model(selected.data(), trial.best_r2());
+  };
+  if (variables >= 2 && trial.sweeps_pairs()) {
+    // The trial runs the last two descriptors through the pairs above the first k - 2 itself,
+    // in chunks that end where the observer hears of the search; next_of_first makes the
+    // other steps.
+    int* const first = last - 1;
+    bool more = true;
+    while (more && visited < count) {
+      run.check_stop();
+      const std::uint64_t before = visited;
+      const std::uint64_t chunk_end = std::min(count, (visited / 4096 + 1) * 4096);
+      while (visited < chunk_end) {
+        std::uint64_t tried = 0;
+        const bool found = trial.next_pair_passing(selected.data(), chunk_end - visited, tried);
+        visited += tried - 1;  // the candidates before the one selected holds
+        if (found) report();
+        ++visited;
+        if (*last < n) {  // the combination that follows
+          ++*last;
+        } else if (*first < n - 1) {
+          *last = ++*first + 1;
+        } else if (!next_of_first(selected.data(), variables, n)) {
+          more = false;
+          break;
+        }
       }
-      ++visited;  // the candidate at *last
-      if (!found || *last == end) break;
-      ++*last;
+      if (observer && visited / 4096 != before / 4096) count = observer->checkpoint(visited, count);
     }
-    if (observer && visited / 4096 != before / 4096) count = observer->checkpoint(visited, count);
-  } while (visited < count && next_of_first(selected.data(), variables, n));
+  } else {
+    do {
+      run.check_stop();
+      const std::uint64_t before = visited;
+      // While the last descriptor is below n, next_combination over 1 ... n only raises it by
+      // one: the trial runs it up to n (or to the part's end) itself, and next_of_first makes
+      // the other steps.
+      const std::uint64_t left = count - visited;
+      const int end =
+          left <= static_cast<std::uint64_t>(n - *last) ? *last + static_cast<int>(left) - 1 : n;
+      for (;;) {
+        const int from = *last;
+        const bool found = trial.next_passing(selected.data(), end);
+        visited += static_cast<std::uint64_t>(*last - from);  // the candidates before *last
+        if (found) report();
+        ++visited;  // the candidate at *last
+        if (!found || *last == end) break;
+        ++*last;
+      }
+      if (observer && visited / 4096 != before / 4096) count = observer->checkpoint(visited, count);
+    } while (visited < count && next_of_first(selected.data(), variables, n));
+  }
   if (observer) observer->visited(visited);
   return trial.finish();
 }
