@@ -17,4 +17,15 @@ std::optional<std::uint64_t> binomial_count(int n, int k);
 // through it. The rank must be below binomial_count(last - first + 1, k).
 std::vector<int> unrank_combination(std::uint64_t rank, int first, int last, int k);
 
+// The same for many ranks of one search, from a table of the binomial coefficients it needs.
+class CombinationRanks {
+ public:
+  CombinationRanks(int first, int last, int k);
+  std::vector<int> unrank(std::uint64_t rank) const;
+
+ private:
+  int first_, last_, k_, size_;
+  std::vector<std::uint64_t> groups_;  // C(a, r), row a, column r
+};
+
 }  // namespace velkor

@@ -115,10 +115,11 @@ std::vector<int> floor_sample(std::uint64_t before, int start, int n, int variab
   if (before == 0 || limit < 1) return sample;
   const std::uint64_t count = std::min<std::uint64_t>(before, static_cast<std::uint64_t>(limit));
   sample.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(variables));
+  const CombinationRanks ranks(start, n, variables);
   for (std::uint64_t s = 0; s < count; ++s) {
     // floor(s * before / count) without overflow (s and before % count stay below count).
     const std::uint64_t rank = s * (before / count) + s * (before % count) / count;
-    const std::vector<int> combination = unrank_combination(rank, start, n, variables);
+    const std::vector<int> combination = ranks.unrank(rank);
     sample.insert(sample.end(), combination.begin(), combination.end());
   }
   return sample;

@@ -9,8 +9,8 @@ namespace velkor {
 
 namespace {
 
-constexpr double kInterval = 0.5;      // seconds between two showings on the terminal
-constexpr double kFeedInterval = 0.1;  // and between two lines to the descriptor
+constexpr double kInterval = 0.5;       // seconds between two showings on the terminal
+constexpr double kFeedInterval = 0.05;  // and between two lines to the descriptor
 
 // Writes the whole text to the descriptor; a reader that went away is not an error of ours.
 void feed(int fd, const char* text, std::size_t size) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -67,13 +68,19 @@ std::uint64_t RangeControl::checkpoint(std::uint64_t visited, std::uint64_t coun
 std::uint64_t RangeControl::answer(const std::string& request, std::uint64_t visited,
                                    std::uint64_t count) {
   std::uint64_t least = 0;
+  std::uint64_t parts = 2;
   char tail = '\0';
-  // Anything but "split MIN" is not a request of velkit's: it is left unanswered.
-  if (std::sscanf(request.c_str(), "split %" SCNu64 "%c", &least, &tail) != 1 || least == 0 ||
-      request.compare(0, 6, "split ") != 0)
+  // Anything but "split MIN" or "split MIN PARTS" is not a request of velkit's: it is left
+  // unanswered.
+  const int read =
+      std::sscanf(request.c_str(), "split %" SCNu64 " %" SCNu64 "%c", &least, &parts, &tail);
+  if ((read != 1 && read != 2) || least == 0 || parts < 2 || request.compare(0, 6, "split ") != 0 ||
+      request.find_first_not_of("split 0123456789") != std::string::npos)
     return count;
   const std::uint64_t left = count - visited;
-  const std::uint64_t given = left / 2;  // the later half; the run keeps the rest, at least 1
+  // The run keeps the first of `parts` equal shares, at least `least`, and gives the rest away.
+  const std::uint64_t share = std::max(left / parts, std::min(least, left));
+  const std::uint64_t given = left - share;
   char line[64];
   int size;
   if (given >= least) {

@@ -5,9 +5,11 @@
 //
 // The lines, each ended by "\n" (besides the "done total" lines of the progress line):
 //   to the parent, as the search begins:  "range B E T"  its ranks B ... E - 1 of T
-//   from the parent:                      "split MIN"    leave the end of the range to another
-//                                                        process if each side keeps at least
-//                                                        MIN combinations
+//   from the parent:                      "split MIN P"  keep the first of P equal shares of
+//                                                        what is left (at least MIN
+//                                                        combinations) and leave the rest to
+//                                                        other processes, if that is at least
+//                                                        MIN too; "split MIN" is P = 2
 //   to the parent, for each request:      "split E"      the run now ends before rank E; the
 //                                                        ranks from E on are another's
 //                                     or  "keep"         the range stays as it is

@@ -61,15 +61,20 @@ TEST(RangeControl, GivesAwayTheLaterHalfOnlyWhenEachSideKeepsEnough) {
   control.put("lit 1\n");  // completes "split 1": 3,856 left, 1,928 go
   EXPECT_EQ(range.checkpoint(8192, 12048), 10120u);
   EXPECT_EQ(feed.take(), "split 11120\n");
+  // Three shares of the 1,927 left: the run keeps 642 and leaves 1,285 to the others.
+  wait_past_interval();
+  control.put("split 10 3\nsplit 10 1\nsplit 10 3 3\nsplit -3\n");
+  EXPECT_EQ(range.checkpoint(8193, 10120), 8835u);
+  EXPECT_EQ(feed.take(), "split 9835\n");
   // With one combination left nothing can go; once the parent is gone nothing is read.
   wait_past_interval();
   control.put("split 1\n");
-  EXPECT_EQ(range.checkpoint(10119, 10120), 10120u);
+  EXPECT_EQ(range.checkpoint(8834, 8835), 8835u);
   EXPECT_EQ(feed.take(), "keep\n");
   close(control.fds[1]);
   control.fds[1] = -1;
   wait_past_interval();
-  EXPECT_EQ(range.checkpoint(10119, 10120), 10120u);
+  EXPECT_EQ(range.checkpoint(8834, 8835), 8835u);
   EXPECT_EQ(feed.take(), "");
 }
 

@@ -33,10 +33,15 @@ int run_model(const ModelOptions& options) {
       velkor::read_report_file(options.report, report_error);
   if (!read_back) throw std::runtime_error(report_error);
   const velkor::ParsedReport& report = *read_back;
-  const DataSet train = read_data_set_file(options.train);
+  std::string data_error;
+  const std::optional<DataSet> train_read = read_data_set_file(options.train, nullptr, data_error);
+  if (!train_read) throw std::runtime_error(data_error);
+  const DataSet& train = *train_read;
   std::optional<CompoundIds> ids;
   if (std::filesystem::exists(compound_ids_path_for(options.train))) {
-    ids = read_compound_ids(compound_ids_path_for(options.train));
+    std::string ids_error;
+    ids = read_compound_ids(compound_ids_path_for(options.train), ids_error);
+    if (!ids) throw std::runtime_error(ids_error);
     ids->test.clear();
   }
   ValidationSettings settings;

@@ -221,7 +221,11 @@ int run_validate(const ValidateOptions& options) {
   if (!read_back) throw RunFailure(report_error);
   const velkor::ParsedReport& report = *read_back;
   std::optional<velkor::Parameters> train_block;
-  const DataSet train = read_data_set_file(options.train, &train_block);
+  std::string data_error;
+  const std::optional<DataSet> train_read =
+      read_data_set_file(options.train, &train_block, data_error);
+  if (!train_read) throw RunFailure(data_error);
+  const DataSet& train = *train_read;
   if (options.folds > train.m)
     throw RunFailure("--folds " + std::to_string(options.folds) + " is more than the " +
                      std::to_string(train.m) + " training compounds: give at most " +
@@ -229,12 +233,15 @@ int run_validate(const ValidateOptions& options) {
                      " (as many folds as compounds is leave-one-out, which the summary reports as "
                      "Q2 leave-one-out)");
   std::optional<DataSet> test;
-  if (!options.test.empty()) test = read_data_set_file(options.test);
+  if (!options.test.empty()) {
+    test = read_data_set_file(options.test, nullptr, data_error);
+    if (!test) throw RunFailure(data_error);
+  }
   std::optional<CompoundIds> ids;
   if (!ids_path.empty()) {
-    ids = read_compound_ids(ids_path);
-    if (std::string error;
-        !check_compound_ids(*ids, ids_path, train, test ? &*test : nullptr, error))
+    std::string error;
+    ids = read_compound_ids(ids_path, error);
+    if (!ids || !check_compound_ids(*ids, ids_path, train, test ? &*test : nullptr, error))
       throw RunFailure(error);
     // An ids file written for a split names its test compounds; without --test they are not used.
     if (!test) ids->test.clear();

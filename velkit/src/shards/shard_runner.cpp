@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -175,6 +176,9 @@ bool spawn_shard(const ShardPlan& plan, ShardJob& job, std::string& error) {
   return true;
 }
 
+// A part's pace is taken over its counts of the last this long.
+constexpr std::chrono::milliseconds kPaceWindow{300};
+
 // A new part for the ranks a running part has left: files named after its number.
 ShardJob new_part(const ShardPlan& plan, int number, const std::string& part) {
   ShardJob job;
@@ -204,12 +208,22 @@ void take_line(const ShardPlan& plan, std::deque<ShardJob>& jobs, ShardJob& job,
     job.total = b - a;
     job.searching = now;
   } else if (word == "split" && line >> a) {
+    // The ranks it left, in as many equal pieces as were asked for, each of the least size.
     const std::uint64_t end = job.end;
     job.asked = false;
     job.end = a;
     job.total = a - job.begin;
-    jobs.push_back(new_part(plan, static_cast<int>(jobs.size()) + 1,
-                            "VELKOR_RANGE=" + std::to_string(a) + "-" + std::to_string(end)));
+    const std::uint64_t given = end - a;
+    const std::uint64_t pieces =
+        std::clamp<std::uint64_t>(given / std::max<std::uint64_t>(job.asked_least, 1), 1,
+                                  static_cast<std::uint64_t>(std::max(job.asked_pieces - 1, 1)));
+    for (std::uint64_t p = 0; p < pieces; ++p) {
+      const std::uint64_t from = a + given / pieces * p + given % pieces * p / pieces;
+      const std::uint64_t to =
+          p + 1 == pieces ? end : a + given / pieces * (p + 1) + given % pieces * (p + 1) / pieces;
+      jobs.push_back(new_part(plan, static_cast<int>(jobs.size()) + 1,
+                              "VELKOR_RANGE=" + std::to_string(from) + "-" + std::to_string(to)));
+    }
   } else if (word == "keep") {
     job.asked = false;
     job.keeps = true;
@@ -218,7 +232,9 @@ void take_line(const ShardPlan& plan, std::deque<ShardJob>& jobs, ShardJob& job,
     if (counts >> a >> b) {
       job.done = a;
       job.total = b;
-      job.last_count = now;
+      job.counts.emplace_back(now, a);
+      while (job.counts.size() > 2 && now - job.counts[1].first >= kPaceWindow)
+        job.counts.pop_front();
     }
   }
 }
@@ -376,24 +392,34 @@ void ask_for_splits(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
         continue;
       RunningPart part;
       part.left = job.total > job.done ? job.total - job.done : 0;
-      // The pace since it began searching, up to its last count.
-      const double seconds = std::chrono::duration<double>(job.last_count - job.searching).count();
-      if (job.done > 0 && seconds > 0) part.rate = static_cast<double>(job.done) / seconds;
+      // Its pace over its recent counts (the costs of the ranks change along a search, and
+      // what comes next is likelier to cost what came last), else since it began.
+      if (job.counts.empty()) continue;
+      const auto& [last_time, last_done] = job.counts.back();
+      const auto& [first_time, first_done] =
+          job.counts.size() > 1 ? job.counts.front() : std::pair{job.searching, std::uint64_t{0}};
+      const double seconds = std::chrono::duration<double>(last_time - first_time).count();
+      if (last_done > first_done && seconds > 0)
+        part.rate = static_cast<double>(last_done - first_done) / seconds;
       // What it has done since its last count.
-      const double since = std::chrono::duration<double>(now - job.last_count).count();
+      const double since = std::chrono::duration<double>(now - last_time).count();
       const double more = part.rate * std::max(since, 0.0);
       part.left =
           more < static_cast<double>(part.left) ? part.left - static_cast<std::uint64_t>(more) : 0;
       parts.push_back(part);
       asked.push_back(&job);
     }
-    const SplitChoice choice = choose_split(parts, startup);
+    const SplitChoice choice = choose_split(parts, startup, free);
     if (choice.part < 0) return;
     ShardJob& job = *asked[static_cast<std::size_t>(choice.part)];
-    const std::string request = "split " + std::to_string(choice.least) + "\n";
+    const std::string request =
+        "split " + std::to_string(choice.least) + " " + std::to_string(choice.pieces) + "\n";
     if (write(job.control_fd, request.data(), request.size()) ==
         static_cast<ssize_t>(request.size())) {
       job.asked = true;
+      job.asked_pieces = choice.pieces;
+      job.asked_least = choice.least;
+      free -= choice.pieces - 2;  // and one more by the loop
     } else {
       close_control(job);  // it is ending, or can not be asked
     }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace velkit {
 
@@ -33,9 +34,13 @@ struct ShardJob {
   // From its "range B E T" line: its ranks and the combinations of the whole search.
   bool range_known = false;
   std::uint64_t begin = 0, end = 0, combinations = 0;
-  bool asked = false;  // asked to split, not yet answered
-  bool keeps = false;  // refused to split: not asked again
-  std::chrono::steady_clock::time_point started, searching, last_count;
+  bool asked = false;             // asked to split, not yet answered
+  int asked_pieces = 0;           // into how many pieces
+  std::uint64_t asked_least = 0;  // of at least how many combinations
+  bool keeps = false;             // refused to split: not asked again
+  std::chrono::steady_clock::time_point started, searching;
+  // Its recent counts, when they came: its pace of late.
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> counts;
 };
 
 // How the parts went: all ended with status 0, one failed (`failed` its number), or the run

@@ -14,24 +14,30 @@ constexpr double kShortestSplit = 0.02;  // seconds
 
 }  // namespace
 
-SplitChoice choose_split(const std::vector<RunningPart>& parts, double startup) {
+SplitChoice choose_split(const std::vector<RunningPart>& parts, double startup, int free) {
   SplitChoice choice;
   double most = 0.0;  // seconds left of the chosen part
+  double next = 0.0;  // and of the one with the next most
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const RunningPart& p = parts[i];
     if (!(p.rate > 0.0) || p.left < 2) continue;
     const double seconds = static_cast<double>(p.left) / p.rate;
     if (seconds > most) {
+      next = most;
       most = seconds;
       choice.part = static_cast<int>(i);
+    } else if (seconds > next) {
+      next = seconds;
     }
   }
   const double worth = std::max(kStartupsWorthSplitting * std::max(startup, 0.0), kShortestSplit);
-  if (choice.part < 0 || most < worth) return SplitChoice{};
+  if (choice.part < 0 || most < worth || free < 1) return SplitChoice{};
   const RunningPart& chosen = parts[static_cast<std::size_t>(choice.part)];
   const double least = std::ceil(chosen.rate * std::max(startup, kShortestSplit / 2));
   choice.least = std::max<std::uint64_t>(
       1, static_cast<std::uint64_t>(std::min(least, static_cast<double>(chosen.left))));
+  const double pieces = std::floor(most / std::max(next, worth));
+  choice.pieces = static_cast<int>(std::clamp(pieces, 2.0, static_cast<double>(free) + 1.0));
   return choice;
 }
 

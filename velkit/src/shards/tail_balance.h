@@ -15,14 +15,18 @@ struct RunningPart {
 
 struct SplitChoice {
   int part = -1;            // index into the parts; -1: none is worth splitting
-  std::uint64_t least = 0;  // combinations each half must keep at least
+  std::uint64_t least = 0;  // combinations each piece must hold at least
+  int pieces = 0;           // the part keeps one of them, new parts take the others
 };
 
 // A new part costs `startup` seconds before it searches (the start of velkor, the data set,
-// the conditioning). Splitting a part with t seconds left ends it after t / 2, the new one
-// after startup + t / 2: worth it while t is several start-ups long. The part with the most
-// time left is chosen, and each half must keep at least a start-up's worth of combinations at
-// its own rate (velkor refuses the split otherwise: its rate has fallen or its end is near).
-SplitChoice choose_split(const std::vector<RunningPart>& parts, double startup);
+// the conditioning, the screen's tables). Splitting a part with t seconds left into p pieces
+// ends it after t / p, the new ones after startup + t / p: worth it while t is several
+// start-ups long. The part with the most time left is chosen; it is cut into as many pieces
+// as make each about as long as the part with the next most time left (or as a few start-ups,
+// when no other part is long), but never more than the `free` jobs can take beside it. Each
+// piece must hold at least a start-up's worth of combinations at the part's own rate (velkor
+// refuses the split otherwise: its rate has fallen or its end is near).
+SplitChoice choose_split(const std::vector<RunningPart>& parts, double startup, int free);
 
 }  // namespace velkit

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "test_support.h"
 
@@ -89,6 +91,61 @@ TEST(HeavyCommand, NoMoreShardsThanCombinations) {
     EXPECT_FALSE(file_exists(kept + "/shard7.vkr"));
     ASSERT_EQ(run_command("rm -r " + shell_quoted(kept)).status, 0);
   }
+}
+
+// 200 compounds and 96 descriptors, a heavy search of 4: 3,321,960 combinations. The first 40
+// descriptors are noise, the last 56 copies of the activity with a little noise each: their
+// combinations all fit about as well, so the screen can rule out few of them and nearly every
+// one reaches a fit. They are the last ranks of the search: of four shards the fourth takes
+// more than ten times as long as any other.
+std::string slow_tail_data_set() {
+  std::uint64_t state = 2718281828;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  const int m = 200, n = 96, noise = 40;
+  std::vector<double> y(m);
+  for (double& v : y) v = next();
+  std::string text = "200\n96h\n0.999\n4\n0\n0.8\n1\nX";
+  for (int j = 1; j <= n; ++j) text += "\td" + std::to_string(j);
+  text += "\n";
+  for (int i = 0; i < m; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const double v = j < noise ? next() : y[static_cast<std::size_t>(i)] + 0.05 * next();
+      text += (j > 0 ? "\t" : "") + std::to_string(v);
+    }
+    text += "\n";
+  }
+  text += "Y\n";
+  for (double v : y) text += std::to_string(v) + "\n";
+  return text;
+}
+
+// Four jobs, four shards, the last one slow: when the first three end, the fourth leaves the
+// later part of its range to new parts on the free jobs, and the merge of them all is the
+// report of one run, byte for byte.
+TEST(HeavyCommand, ASlowLastShardIsSplitAsJobsBecomeFree) {
+  const std::string folder = scratch_folder("heavy_slow_tail");
+  write_whole_file(folder + "/data.txt", slow_tail_data_set());
+  const std::string in_folder = "cd " + shell_quoted(folder) + " && ";
+  ASSERT_EQ(run_command(in_folder + shell_quoted(VELKOR_BIN) + " -f data.txt one.vkr").status, 0);
+  const ProgramResult run = run_command(in_folder + shell_quoted(VELKIT_BIN) +
+                                        " heavy -j 4 -s 4 --keep-shards data.txt four.vkr");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(read_whole_file(folder + "/four.vkr"), read_whole_file(folder + "/one.vkr"));
+  const std::size_t quote = run.output.find('\'');
+  ASSERT_NE(quote, std::string::npos) << run.output;
+  const std::string kept =
+      folder + "/" + run.output.substr(quote + 1, run.output.rfind('\'') - quote - 1);
+  // Shard 4/4 (ranks 2,491,470 to the end) stopped early; new parts took the ranks it left.
+  const std::string fourth = read_whole_file(kept + "/shard4.vkr.shard");
+  EXPECT_NE(fourth.find("shard 4/4\n"), std::string::npos) << fourth;
+  EXPECT_EQ(fourth.find("range 2491470 3321960\n"), std::string::npos) << fourth;
+  EXPECT_NE(fourth.find("range 2491470 "), std::string::npos) << fourth;
+  EXPECT_TRUE(file_exists(kept + "/shard5.vkr.shard"));
+  EXPECT_NE(read_whole_file(kept + "/shard5.vkr.shard").find("shard range\n"), std::string::npos);
+  ASSERT_EQ(run_command("rm -r " + shell_quoted(kept)).status, 0);
 }
 
 TEST(HeavyCommand, AFailingShardFailsTheRunWithItsMessage) {
