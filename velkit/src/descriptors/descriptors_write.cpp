@@ -18,8 +18,7 @@ bool write_file(const std::string& path, const std::function<void(std::FILE*)>& 
                 std::string* error) {
   AtomicFile file(path);
   if (file.stream()) body(file.stream());
-  *error = file.commit();
-  return error->empty();
+  return file.commit(*error);
 }
 
 // A CSV field, quoted only when it holds a separator, a quote or a line end.
@@ -60,9 +59,8 @@ bool write_velkor_data_set(const std::string& path, const std::vector<std::strin
   for (const DescriptorRow* row : joined.rows) {
     values.insert(values.end(), row->values.begin(), row->values.end());
   }
-  *error =
-      write_dataset_file(path, make_data_set(names, std::move(values), joined.activities), block);
-  return error->empty();
+  return write_dataset_file(path, make_data_set(names, std::move(values), joined.activities), block,
+                            *error);
 }
 
 bool write_compound_list(const std::string& path, const JoinedSet& joined, std::string* error) {
