@@ -1,11 +1,13 @@
 #include "cross_products.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <new>
 #include <vector>
 
 #include "failure.h"
+#include "fit_stats.h"
 #include "matrix.h"
 
 namespace velkor {
@@ -123,15 +125,80 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
   double tss = 0.0;
   for (int i = 0; i < m; ++i) tss += std::pow(y[i] - table.mean_y, 2);
   table.tss = tss;
+  double yy = 0.0;
+  for (int i = 0; i < m; ++i) yy += y[i] * y[i];
+  table.yy = yy;
   table.column_tss.assign(cells(n, 1), std::nan(""));
+  table.pair_r.assign(cells(n, n), 0.0);
+  table.pair_known.assign(cells(n, n), 0);
   return true;
 }
+
+namespace {
+
+// Whether the r2 that regresion_from_products goes on to form from the coefficients c (the
+// computed doubles, on the design matrix [1 | x_cols]) is at most `floor`, proven without the
+// m predictions; false when that can not be shown.
+//
+// Why. Let e = y - X c in exact arithmetic and N = ||y|| + sum_j |c_j| ||x_j|| (2-norms, x_0
+// the constant column). Each computed prediction, a sum of k + 1 rounded products from 0.0, is
+// within eta_i = gamma_(k+1) |x_i|' |c| of x_i' c, so the computed residual is
+// (y_i - x_i' c + t_i)(1 + d) with |t_i| <= eta_i, |d| <= u, and ||eta|| <= gamma_(k+1) N
+// (Minkowski). Squares and a sum of m non-negative terms each lose at most a factor (1 - u):
+// rss >= (1 - u)^(m + 2) (||e|| - gamma_(k+1) N)^2 while ||e|| exceeds that. And
+// ||e||^2 = y'y - 2 c'X'y + c'X'X c: the table holds those sums, each a sum of m rounded
+// products within gamma_m of the sum of the absolute values, and
+// y'y + 2 |c|'|X|'|y| + |c|'|X|'|X| |c| = ||(|y| + |X| |c|)||^2 <= N^2; evaluated from the table
+// in long double (its own rounding far below gamma_m N^2), ||e||^2 >= F - 2 gamma_m N^2. The
+// norms come from the table's y'y and diagonal, each at most gamma_m below the exact sum. So
+// rss >= L, and since division by tss > 0 and 1 - . are monotone in correctly rounded
+// arithmetic, the computed r2 = 1 - rss / tss is at most 1 - L / tss, computed the same way.
+bool r2_at_most(const CrossProducts& table, const int* cols, int k, const double* c, double floor) {
+  using Real = long double;
+  const int n = k + 1;
+  const int m = table.m;
+  const double tss = table.tss;
+  if (!(tss > 0.0) || !std::isfinite(tss) || !std::isfinite(floor)) return false;
+  constexpr Real u = DBL_EPSILON / 2;
+  const Real gamma_m = (m + 2) * u / (1.0L - (m + 2) * u);
+  const Real gamma_k = (n + 1) * u / (1.0L - (n + 1) * u);
+  if (!(gamma_m < 0.01L)) return false;
+  const Real grow = 1.0L / (1.0L - gamma_m);  // exact sums of squares are at most this times
+  Real norm = std::sqrt(static_cast<Real>(table.yy) * grow);
+  for (int j = 0; j < n; ++j) {
+    const Real square =
+        j == 0 ? static_cast<Real>(table.ones)
+               : static_cast<Real>(
+                     table.xx[cells(cols[j - 1], table.n) + static_cast<std::size_t>(cols[j - 1])]);
+    norm += std::fabs(static_cast<Real>(c[j])) * std::sqrt(square * grow);
+  }
+  const double* product = table.product_copy.data();
+  Real f = table.yy;
+  for (int j = 0; j < n; ++j) {
+    Real row = 0.0L;
+    for (int l = 0; l < n; ++l) row += static_cast<Real>(product[cells(j, n) + l]) * c[l];
+    f += (row - 2.0L * table.xty[j]) * c[j];
+  }
+  const Real squared_norm = norm * norm;
+  const Real lowest_square = f - (2.0L * gamma_m + 1e-15L) * squared_norm;
+  if (!std::isfinite(lowest_square) || !(lowest_square > 0.0L)) return false;
+  const Real above = std::sqrt(lowest_square) * (1.0L - 1e-15L) - gamma_k * norm;
+  if (!(above > 0.0L)) return false;
+  // (1 - u)^(m + 2) >= 1 - (m + 2) u; and room for this routine's own rounding.
+  const Real lowest = above * above * (1.0L - (m + 2) * u) * (1.0L - 1e-12L);
+  const double rss_floor = static_cast<double>(lowest);
+  if (!(rss_floor > 0.0) || !std::isfinite(rss_floor)) return false;
+  return 1.0 - rss_floor / tss <= floor;
+}
+
+}  // namespace
 
 // regresion's steps on the design matrix [1 | x_cols]: X'X and X'y from the table, the same
 // inversion and products, then the predictions as multiply forms them (constant first) for
 // stanerror's and corrcoef's sums, in their order.
 int regresion_from_products(CrossProducts& table, const double* y, const int* cols, int k,
-                            double* c, double* errors, double& r2, std::string& failure) {
+                            double* c, double* errors, double& r2, std::string& failure,
+                            const double* floor) {
   const int n = k + 1;
   const int m = table.m;
   try {
@@ -152,12 +219,14 @@ int regresion_from_products(CrossProducts& table, const double* y, const int* co
       product[cells(j, n) + l] = table.xx[cells(a, table.n) + cols[l - 1]];
     table.xty[j] = table.xy[a];
   }
+  if (floor) table.product_copy.assign(table.product.begin(), table.product.end());
   if (inversion(product, n, failure) != 0) {
     note_failure(failure, "Can not inverse the matrix\n");
     return -1;
   }
   for (int b = 0; b < n; ++b) errors[b] = std::sqrt(product[cells(b, n) + b]);
   multiply(product, table.xty.data(), c, 1, n, n);
+  if (floor && r2_at_most(table, cols, k, c, *floor)) return 1;
   // Each prediction is 1.0 * c[0] plus the products in model order, as multiply sums a row;
   // the passes run over one column at a time, each prediction still taking its terms in order.
   double* predicted = table.predicted.data();
@@ -279,6 +348,27 @@ std::optional<double> vnitrni_r2_from_products(CrossProducts& table, const int* 
     tss = squares;
   }
   return 1.0 - rss / tss;
+}
+
+// incorrel compares the pairs (i, j), i < j, of the model's columns in model order with a strict
+// greater-than from 0, passing over NaN; paircorcoef(a, b) depends only on the two columns (and
+// on their order, through its last product), so the kept value is the one it would return.
+double incorrel_from_products(CrossProducts& table, const int* cols, int k) {
+  const int m = table.m;
+  double best = 0.0;
+  for (int i = 0; i < k - 1; ++i) {
+    for (int j = i + 1; j < k; ++j) {
+      const std::size_t at = cells(cols[i], table.n) + static_cast<std::size_t>(cols[j]);
+      if (!table.pair_known[at]) {
+        table.pair_r[at] =
+            paircorcoef(&table.columns[cells(cols[i], m)], &table.columns[cells(cols[j], m)], m);
+        table.pair_known[at] = 1;
+      }
+      const double r = std::fabs(table.pair_r[at]);
+      if (r > best) best = r;
+    }
+  }
+  return best;
 }
 
 }  // namespace velkor

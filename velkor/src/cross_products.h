@@ -24,11 +24,16 @@ struct CrossProducts {
   std::vector<double> columns;  // n x m: X by columns, so a prediction pass reads one column
   double mean_y = 0.0;          // corrcoef's mean of y and sum of squares about it, the same
   double tss = 0.0;             // numbers for every candidate
+  double yy = 0.0;              // sum of y^2, for the bound of regresion_from_products
   // Work arrays of one fit, (k + 1) x (k + 1) and k + 1 values, and m predictions.
   std::vector<double> product, xty, predicted;
+  std::vector<double> product_copy;  // X'X of a fit with a floor, kept from its inversion
   // Per column: corrcoef's sum of squares about the mean when the column is the dependent
   // (vnitrni_r2), formed on first use; NaN until then.
   std::vector<double> column_tss;
+  // n x n: paircorcoef of columns a and b in that order, formed on first use (pair_known).
+  std::vector<double> pair_r;
+  std::vector<char> pair_known;
 };
 
 // Forms the table for the m x n X matrix x and activities y. False after a memory shortage
@@ -38,8 +43,11 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
 // The fit of the model with a constant on the k 0-based X columns `cols`, in that order: adds
 // the coefficients to c (zero it first), writes the errors, returns 0 or -1 and notes in failure
 // what regresion notes on the design matrix, and on success sets r2 to corrcoef's value.
+// With a floor: returns 1 instead, r2 and the errors not formed, when the fit succeeds and its
+// r2 is proven to be at most *floor (the caller then only needs to know that it is no higher).
 int regresion_from_products(CrossProducts& table, const double* y, const int* cols, int k,
-                            double* c, double* errors, double& r2, std::string& failure);
+                            double* c, double* errors, double& r2, std::string& failure,
+                            const double* floor = nullptr);
 
 // The report block's two further fits, the same numbers bit for bit as the engine's routines on
 // the design matrix [1 | x_cols] (cols: k 0-based X columns), at O(m k) each instead of
@@ -53,5 +61,9 @@ std::optional<NoConstantFit> nokonst_from_products(CrossProducts& table, const d
 // column cols[dep - 2] on the constant and the other k - 1 columns.
 std::optional<double> vnitrni_r2_from_products(CrossProducts& table, const int* cols, int k,
                                                int dep);
+
+// incorrel of the design matrix [1 | x_cols]: the highest |r| of the k columns' pairs in model
+// order, each pair's paircorcoef formed once per table and kept, so the same bits.
+double incorrel_from_products(CrossProducts& table, const int* cols, int k);
 
 }  // namespace velkor

@@ -101,12 +101,46 @@ bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
   f.xy.assign(cells(n, 1), 0.0L);
   f.abs_xy.assign(cells(n, 1), 0.0L);
   for (int i = 0; i < m; ++i) {
-    const double* row = x + cells(i, n);
     if (!std::isfinite(y[i])) return false;
     for (int j = 0; j < n; ++j) {
+      if (!std::isfinite(x[cells(i, n) + static_cast<std::size_t>(j)])) return false;
+    }
+  }
+  // A's lower triangle, each element summed in row order; four rows at a time, so that an
+  // element is loaded and stored once for the four.
+  int i0 = 0;
+  for (; i0 + 4 <= m; i0 += 4) {
+    const double* w0 = x + cells(i0, n);
+    const double* w1 = w0 + n;
+    const double* w2 = w1 + n;
+    const double* w3 = w2 + n;
+    for (int j = 0; j < n; ++j) {
+      const Real x0 = w0[j];
+      const Real x1 = w1[j];
+      const Real x2 = w2[j];
+      const Real x3 = w3[j];
+      Real* out = &a[cells(j, n)];
+      for (int l = 0; l <= j; ++l) {
+        Real v = out[l];
+        v += x0 * w0[l];
+        v += x1 * w1[l];
+        v += x2 * w2[l];
+        v += x3 * w3[l];
+        out[l] = v;
+      }
+    }
+  }
+  for (; i0 < m; ++i0) {
+    const double* row = x + cells(i0, n);
+    for (int j = 0; j < n; ++j) {
       const Real xj = row[j];
-      if (!std::isfinite(xj)) return false;
       for (int l = 0; l <= j; ++l) a[cells(j, n) + l] += xj * row[l];
+    }
+  }
+  for (int i = 0; i < m; ++i) {
+    const double* row = x + cells(i, n);
+    for (int j = 0; j < n; ++j) {
+      const Real xj = row[j];
       f.xy[j] += xj * y[i];
       f.abs_xy[j] += std::fabs(xj * y[i]);
     }
@@ -210,14 +244,39 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
       abs_x[j] = std::fabs(static_cast<Real>(row[j]));
       fitted += row[j] * f.coef[j];
     }
-    Real h = 0.0L;
-    for (int j = 0; j < n; ++j) {
-      const Real* inv_row = &f.inverse[cells(j, n)];
+    // q = A^-1 x_i, four of its elements at a time (independent sums, each in its order).
+    int j0 = 0;
+    for (; j0 + 4 <= n; j0 += 4) {
+      const Real* r0 = &f.inverse[cells(j0, n)];
+      const Real* r1 = r0 + n;
+      const Real* r2 = r1 + n;
+      const Real* r3 = r2 + n;
+      Real v0 = 0.0L;
+      Real v1 = 0.0L;
+      Real v2 = 0.0L;
+      Real v3 = 0.0L;
+      for (int l = 0; l < n; ++l) {
+        const Real xl = row[l];
+        v0 += r0[l] * xl;
+        v1 += r1[l] * xl;
+        v2 += r2[l] * xl;
+        v3 += r3[l] * xl;
+      }
+      q[j0] = v0;
+      q[j0 + 1] = v1;
+      q[j0 + 2] = v2;
+      q[j0 + 3] = v3;
+    }
+    for (; j0 < n; ++j0) {
+      const Real* inv_row = &f.inverse[cells(j0, n)];
       Real v = 0.0L;
       for (int l = 0; l < n; ++l) v += inv_row[l] * row[l];
-      q[j] = v;
-      abs_q[j] = std::fabs(v);
-      h += v * row[j];
+      q[j0] = v;
+    }
+    Real h = 0.0L;
+    for (int j = 0; j < n; ++j) {
+      abs_q[j] = std::fabs(q[j]);
+      h += q[j] * row[j];
     }
     const Real rest = 1.0L - h;
     if (!(rest > 0.0L) || !(f.trace / rest < g_limit)) return std::nullopt;

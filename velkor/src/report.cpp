@@ -145,7 +145,8 @@ ModelSummary print_model_block(Run& run, const BlockStyle& style, const NameList
     }
     std::fprintf(out, "%-20s\tCoefficient\tError\t\tStudent t\n\n\n", "Descriptor ");
   } else {
-    const double r_max = incorrel(model.design, m, k + 1, failure);
+    const double r_max = from_products ? incorrel_from_products(*model.products, model.columns, k)
+                                       : incorrel(model.design, m, k + 1, failure);
     print_failure(out, failure);
     summary.r_max = r_max;
     if (q2_failed) {

@@ -98,7 +98,7 @@ int Scanner::special(int c) {
   return c;
 }
 
-void Scanner::unget(int c) {
+void Scanner::unget_special(int c) {
   if (c == EOF) return;
   back_.push_back(static_cast<char>(c));
   if (c == '\n') {
@@ -116,13 +116,15 @@ int Scanner::peek() {
 }
 
 // A digit is never a space, in any locale: the test is then left out.
-void Scanner::skip_space() {
+int Scanner::skip_space_get() {
   int c;
   do {
     c = get();
   } while (c != EOF && !(c >= '0' && c <= '9') && std::isspace(c));
-  unget(c);
+  return c;
 }
+
+void Scanner::skip_space() { unget(skip_space_get()); }
 
 // A refused conversion leaves its characters unread but marks the line as looked at, so that
 // discarding pending input drops the bad answer instead of keeping it for ever.
@@ -185,9 +187,8 @@ std::optional<int> Scanner::read_int() {
 // Takes the longest prefix that a C floating-point conversion accepts: decimal with optional
 // exponent, hexadecimal with optional binary exponent, inf, infinity and nan.
 std::optional<double> Scanner::read_double() {
-  skip_space();
   std::string text;
-  int c = get();
+  int c = skip_space_get();
   if (c == '+' || c == '-') {
     text.push_back(static_cast<char>(c));
     c = get();
@@ -273,6 +274,23 @@ bool Scanner::take_word(int c, const char* word, std::string& text) {
 // character after them. Returns the count of digits taken.
 int Scanner::take_digits(int& c, int base, std::string& text) {
   int digits = 0;
+  if (base == 10) {  // the same steps, with the digit test written out
+    while (c >= '0' && c <= '9') {
+      text.push_back(static_cast<char>(c));
+      ++digits;
+      c = get();
+    }
+    if (c == '.') {
+      text.push_back(static_cast<char>(c));
+      c = get();
+      while (c >= '0' && c <= '9') {
+        text.push_back(static_cast<char>(c));
+        ++digits;
+        c = get();
+      }
+    }
+    return digits;
+  }
   while (c != EOF && digit_value(c) < base) {
     text.push_back(static_cast<char>(c));
     ++digits;

@@ -25,9 +25,23 @@ class Scanner {
       if (c == EOF) eof_ = true;
       return special(c);
     }
+    const int c = static_cast<unsigned char>(back_.back());
+    if (c > '\r') {
+      back_.pop_back();
+      ++line_count_;
+      return c;
+    }
     return special(raw());
   }
-  void unget(int c);  // pushes c back (any number of characters)
+  // Pushes c back (any number of characters).
+  void unget(int c) {
+    if (c > '\r') {  // a plain character: only its count on the line changes
+      back_.push_back(static_cast<char>(c));
+      if (line_count_ > 0) --line_count_;
+      return;
+    }
+    unget_special(c);
+  }
   int peek();
 
   std::optional<int> read_int();           // "%i"
@@ -66,6 +80,8 @@ class Scanner {
   int raw();
   int special(int c);  // what get does with c from raw(): line ends, a CR before LF, NUL
   void skip_space();
+  int skip_space_get();  // skip_space, then get: the first character that is no space
+  void unget_special(int c);
   void refuse(const std::string& looked_at);
   std::optional<double> read_named_number(int c, std::string& text);
   bool take_word(int c, const char* word, std::string& text);

@@ -1,5 +1,6 @@
-// The report block's fits taken from the table of cross-products against the engine's routines
-// on the design matrix: the same bits, and no value exactly where the engine's inversion fails.
+// The report block's fits and highest inter-pairwise r taken from the table of cross-products
+// against the engine's routines on the design matrix: the same bits, and no value exactly where
+// the engine's inversion fails.
 #include "cross_products.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fit_stats.h"
 #include "matrix.h"
 #include "test_support.h"
 #include "validation.h"
@@ -46,6 +48,13 @@ void expect_engine_bits(const DataSet& d, const std::vector<std::vector<int>>& m
       EXPECT_TRUE(same_bits(fast->se, plain.se)) << fast->se << " " << plain.se;
       EXPECT_TRUE(same_bits(fast->f, plain.f)) << fast->f << " " << plain.f;
     }
+    failure.clear();
+    const double r_max = velkor::incorrel(design.data(), d.m, k + 1, failure);
+    // Twice: the second time from the pairs kept.
+    for (int pass = 0; pass < 2; ++pass) {
+      const double kept = velkor::incorrel_from_products(table, cols.data(), k);
+      EXPECT_TRUE(same_bits(kept, r_max)) << kept << " " << r_max;
+    }
     for (int dep = 2; dep <= k + 1; ++dep) {
       failure.clear();
       const double engine = velkor::vnitrni_r2(design.data(), d.m, k + 1, dep, failure);
@@ -57,6 +66,60 @@ void expect_engine_bits(const DataSet& d, const std::vector<std::vector<int>>& m
       }
     }
   }
+}
+
+// A fit passed over for a floor has an r2 that is at most the floor, for floors just below, at
+// and just above the r2 the whole fit gives, and far from it; the bound decides most of the
+// floors a few digits above the r2.
+void expect_floor_kept(const DataSet& d, const std::vector<std::vector<int>>& models, int& decided,
+                       int& asked) {
+  CrossProducts table;
+  ASSERT_TRUE(velkor::prepare_cross_products(table, d.x.data(), d.y.data(), d.m, d.n));
+  for (const std::vector<int>& cols : models) {
+    SCOPED_TRACE(testing::PrintToString(cols));
+    const int k = static_cast<int>(cols.size());
+    std::vector<double> c(k + 1, 0.0);
+    std::vector<double> errors(k + 1, 0.0);
+    double r2 = 0.0;
+    std::string failure;
+    if (velkor::regresion_from_products(table, d.y.data(), cols.data(), k, c.data(), errors.data(),
+                                        r2, failure) != 0) {
+      continue;
+    }
+    for (const double step : {-1e-3, -1e-9, -1e-13, 0.0, 1e-13, 1e-9, 1e-6, 1e-3, 0.5}) {
+      const double floor = r2 + step;
+      std::vector<double> c2(k + 1, 0.0);
+      double r2_floor = -7.0;
+      const int fit = velkor::regresion_from_products(table, d.y.data(), cols.data(), k, c2.data(),
+                                                      errors.data(), r2_floor, failure, &floor);
+      ASSERT_NE(fit, -1);
+      for (int j = 0; j <= k; ++j) EXPECT_TRUE(same_bits(c[j], c2[j]));
+      if (fit == 1) {
+        EXPECT_LE(r2, floor) << step;
+      } else {
+        EXPECT_TRUE(same_bits(r2_floor, r2));
+      }
+      if (step >= 1e-6) {
+        ++asked;
+        decided += fit == 1;
+      }
+    }
+  }
+}
+
+TEST(CrossProducts, AFitPassedOverForItsFloorStaysAtOrBelowIt) {
+  int decided = 0;
+  int asked = 0;
+  const DataSet d = velkor_test::make_data(300, 12, 901);
+  velkor_test::TestRandom rnd{5};
+  std::vector<std::vector<int>> models;
+  for (int t = 0; t < 60; ++t) {
+    std::vector<int> cols;
+    for (int z = 0; z < 1 + t % 6; ++z) cols.push_back(static_cast<int>(rnd.uniform() * 12) % 12);
+    models.push_back(cols);
+  }
+  expect_floor_kept(d, models, decided, asked);
+  EXPECT_GT(decided, asked * 9 / 10) << decided << " of " << asked;
 }
 
 TEST(CrossProducts, ReportFitsAreTheEnginesBits) {
@@ -92,6 +155,9 @@ TEST(CrossProducts, ReportFitsAreTheEnginesBitsOnTheSharedTables) {
       }
     }
     expect_engine_bits(d, models);
+    int decided = 0;
+    int asked = 0;
+    expect_floor_kept(d, models, decided, asked);
   }
   if (loaded == 0) GTEST_SKIP() << "shared data not found at " << root;
 }

@@ -87,8 +87,7 @@ bool outputs_unsafe(const DescriptorsOptions& options, std::string* error) {
     files.add_output(compound_ids_path_for(options.output));
   }
   files.add_output(options.output);
-  *error = files.problem();
-  return !error->empty();
+  return !files.check(*error);
 }
 
 void print_list(const char* heading, const std::vector<std::string>& ids) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "commands/commands.h"
@@ -32,8 +33,8 @@ struct PredictOptions {
 };
 
 void write_or_throw(const std::string& path, const std::string& text) {
-  if (std::string problem = write_whole_file(path, text); !problem.empty())
-    throw PredictionError(problem);
+  if (std::string problem; !write_whole_file(path, text, problem))
+    throw std::runtime_error(problem);
 }
 
 int run_predict(const PredictOptions& options) {
@@ -49,8 +50,11 @@ int run_predict(const PredictOptions& options) {
   if (!options.html.empty())
     for (const char* name : {"insubria.svg", "predictions.svg", "predictions.html"})
       files.add_output((dir / name).string());
-  if (std::string problem = files.problem(); !problem.empty()) throw PredictionError(problem);
-  const PredictionModel model = read_model_file(options.model);
+  if (std::string problem; !files.check(problem)) throw std::runtime_error(problem);
+  std::string error;
+  const std::optional<PredictionModel> model_read = read_model_file(options.model, error);
+  if (!model_read) throw std::runtime_error(error);
+  const PredictionModel& model = *model_read;
   SourceOptions source_options;
   source_options.id_column = options.id;
   source_options.activity_column = options.activity;
@@ -63,10 +67,12 @@ int run_predict(const PredictOptions& options) {
     structures.activity = options.activity;
     structures.jobs = options.jobs;
     std::vector<std::string> warnings;
-    source = open_structure_source(structures, model, &warnings);
+    source = open_structure_source(structures, model, &warnings, error);
+    if (!source) throw std::runtime_error(error);
     for (const std::string& warning : warnings) std::printf("warning: %s\n", warning.c_str());
   } else {
-    source = open_compound_source(options.table, model, source_options);
+    source = open_compound_source(options.table, model, source_options, error);
+    if (!source) throw std::runtime_error(error);
   }
 
   PredictionContext context;
@@ -77,30 +83,37 @@ int run_predict(const PredictOptions& options) {
 
   // OUT.tsv is written as the compounds come and put in place whole at the end.
   AtomicFile out(options.out);
-  if (out.stream() == nullptr) throw PredictionError(out.commit());
+  if (out.stream() == nullptr) {
+    out.commit(error);
+    throw std::runtime_error(error);
+  }
   std::fputs(prediction_tsv_header(context.observed).c_str(), out.stream());
-  const PredictionSummary summary = predict_compounds(
-      model, *source, [&](const CompoundRow& row, const CompoundPrediction* prediction) {
+  const std::optional<PredictionSummary> predicted = predict_compounds(
+      model, *source,
+      [&](const CompoundRow& row, const CompoundPrediction* prediction) {
         const std::string line = prediction_tsv_line(model, row, prediction, context.observed);
         std::fwrite(line.data(), 1, line.size(), out.stream());
-      });
-  if (std::string problem = out.commit(); !problem.empty()) throw PredictionError(problem);
+      },
+      error);
+  if (!predicted) throw std::runtime_error(error);
+  const PredictionSummary& summary = *predicted;
+  if (!out.commit(error)) throw std::runtime_error(error);
 
   std::string page;
   if (!options.html.empty()) {
     std::error_code failed;
     std::filesystem::create_directories(dir, failed);
     if (failed)
-      throw PredictionError("Can not make the folder '" + dir.string() + "': " + failed.message());
+      throw std::runtime_error("Can not make the folder '" + dir.string() +
+                               "': " + failed.message());
     const std::string insubria = insubria_svg(model, summary);
     const std::string histogram = prediction_histogram_svg(model, summary);
     page = (dir / "predictions.html").string();
-    if (std::string problem = write_whole_files(
-            {{(dir / "insubria.svg").string(), insubria},
-             {(dir / "predictions.svg").string(), histogram},
-             {page, prediction_html(model, summary, context, insubria, histogram)}});
-        !problem.empty())
-      throw PredictionError(problem);
+    if (!write_whole_files({{(dir / "insubria.svg").string(), insubria},
+                            {(dir / "predictions.svg").string(), histogram},
+                            {page, prediction_html(model, summary, context, insubria, histogram)}},
+                           error))
+      throw std::runtime_error(error);
   }
   if (!options.json.empty())
     write_or_throw(options.json,

@@ -105,10 +105,11 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
   if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
   std::ostringstream data;
   write_dataset(data, set.data, block);
-  error = write_whole_files({{options.output, data.str()},
-                             {compounds, structure_compounds_text(set)},
-                             {descriptor_source_path(options.output), source_text(options)}});
-  if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
+  if (!write_whole_files({{options.output, data.str()},
+                          {compounds, structure_compounds_text(set)},
+                          {descriptor_source_path(options.output), source_text(options)}},
+                         error))
+    return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu compounds, %zu descriptors%s; compound ids and SMILES in %s\n",
               options.output.c_str(), static_cast<std::size_t>(set.data.m),
               static_cast<std::size_t>(set.data.n),
@@ -129,7 +130,7 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
   files.add_output(options.output);
   if (data_set) files.add_output(compound_ids_path_for(options.output));
   files.add_output(descriptor_source_path(options.output));
-  if (std::string problem = files.problem(); !problem.empty()) {
+  if (std::string problem; !files.check(problem)) {
     return command_failure("descriptors", problem, kUsageError);
   }
   StructureRunOptions run;
@@ -207,9 +208,10 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
       row.activity_text = found == activity_of.end() ? std::string() : format_value(found->second);
     }
   }
-  error = write_whole_files({{options.output, structure_csv_text(table, activity_name)},
-                             {descriptor_source_path(options.output), source_text(options)}});
-  if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
+  if (!write_whole_files({{options.output, structure_csv_text(table, activity_name)},
+                          {descriptor_source_path(options.output), source_text(options)}},
+                         error))
+    return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu rows, %zu descriptors (velkit import reads it)\n",
               options.output.c_str(), table.rows.size(), table.names.size());
   return kWritten;

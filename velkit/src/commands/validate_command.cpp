@@ -167,12 +167,11 @@ void check_files(const ValidateOptions& options, const std::string& ids_path,
                                                         {ids_path, "the compound ids file"}};
   for (const auto& [path, what] : inputs) {
     if (path.empty()) continue;
-    if (std::string problem = input_file_problem(path, what); !problem.empty())
-      throw RunFailure(problem);
+    if (std::string problem; !check_input_file(path, what, problem)) throw RunFailure(problem);
     files.add_input(path, what);
   }
   for (const char* name : kOutputNames) files.add_output((dir / name).string());
-  if (std::string problem = files.problem(); !problem.empty()) throw RunFailure(problem);
+  if (std::string problem; !files.check(problem)) throw RunFailure(problem);
 }
 
 // "2026-12-21 17:58 UTC".
@@ -221,7 +220,11 @@ int run_validate(const ValidateOptions& options) {
   if (!read_back) throw RunFailure(report_error);
   const velkor::ParsedReport& report = *read_back;
   std::optional<velkor::Parameters> train_block;
-  const DataSet train = read_data_set_file(options.train, &train_block);
+  std::string data_error;
+  const std::optional<DataSet> train_read =
+      read_data_set_file(options.train, &train_block, data_error);
+  if (!train_read) throw RunFailure(data_error);
+  const DataSet& train = *train_read;
   if (options.folds > train.m)
     throw RunFailure("--folds " + std::to_string(options.folds) + " is more than the " +
                      std::to_string(train.m) + " training compounds: give at most " +
@@ -229,12 +232,15 @@ int run_validate(const ValidateOptions& options) {
                      " (as many folds as compounds is leave-one-out, which the summary reports as "
                      "Q2 leave-one-out)");
   std::optional<DataSet> test;
-  if (!options.test.empty()) test = read_data_set_file(options.test);
+  if (!options.test.empty()) {
+    test = read_data_set_file(options.test, nullptr, data_error);
+    if (!test) throw RunFailure(data_error);
+  }
   std::optional<CompoundIds> ids;
   if (!ids_path.empty()) {
-    ids = read_compound_ids(ids_path);
-    if (std::string error;
-        !check_compound_ids(*ids, ids_path, train, test ? &*test : nullptr, error))
+    std::string error;
+    ids = read_compound_ids(ids_path, error);
+    if (!ids || !check_compound_ids(*ids, ids_path, train, test ? &*test : nullptr, error))
       throw RunFailure(error);
     // An ids file written for a split names its test compounds; without --test they are not used.
     if (!test) ids->test.clear();
@@ -309,7 +315,7 @@ int run_validate(const ValidateOptions& options) {
   outputs.push_back(
       {(dir / "model.json").string(),
        model_json(*model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"});
-  if (std::string problem = write_whole_files(outputs); !problem.empty()) throw RunFailure(problem);
+  if (std::string problem; !write_whole_files(outputs, problem)) throw RunFailure(problem);
   if (!result.randomisation) {
     std::error_code ignored;
     std::filesystem::remove(dir / "y_randomisation.svg", ignored);

@@ -12,13 +12,19 @@ namespace velkit {
 
 namespace {
 
-void place(std::vector<std::string>& ids, long row, const std::string& id,
-           const std::string& where) {
-  if (row < 1 || row > 10000000) throw CompoundIdError(where + ": row must be a positive number");
+bool place(std::vector<std::string>& ids, long row, const std::string& id, const std::string& where,
+           std::string& error) {
+  if (row < 1 || row > 10000000) {
+    error = where + ": row must be a positive number";
+    return false;
+  }
   if (static_cast<std::size_t>(row) > ids.size()) ids.resize(static_cast<std::size_t>(row));
-  if (!ids[row - 1].empty())
-    throw CompoundIdError(where + ": row " + std::to_string(row) + " is given twice");
+  if (!ids[row - 1].empty()) {
+    error = where + ": row " + std::to_string(row) + " is given twice";
+    return false;
+  }
   ids[row - 1] = id;
+  return true;
 }
 
 void place_smiles(std::vector<std::string>& smiles, long row, const std::string& text) {
@@ -26,10 +32,14 @@ void place_smiles(std::vector<std::string>& smiles, long row, const std::string&
   smiles[row - 1] = text;
 }
 
-void check_complete(const std::vector<std::string>& ids, const std::string& path, const char* set) {
+bool check_complete(const std::vector<std::string>& ids, const std::string& path, const char* set,
+                    std::string& error) {
   for (std::size_t i = 0; i < ids.size(); ++i)
-    if (ids[i].empty())
-      throw CompoundIdError(path + ": no id for " + set + " row " + std::to_string(i + 1));
+    if (ids[i].empty()) {
+      error = path + ": no id for " + set + " row " + std::to_string(i + 1);
+      return false;
+    }
+  return true;
 }
 
 // "# split random, seed 5" and "# training 20 compounds, activities fingerprint 0123456789abcdef":
@@ -70,9 +80,12 @@ std::string fingerprint_line(const char* set, const std::vector<double>& activit
   return line;
 }
 
-CompoundIds read_compound_ids(const std::string& path) {
+std::optional<CompoundIds> read_compound_ids(const std::string& path, std::string& error) {
   std::ifstream in(path);
-  if (!in) throw CompoundIdError("Can not open the compound ids file '" + path + "'");
+  if (!in) {
+    error = "Can not open the compound ids file '" + path + "'";
+    return std::nullopt;
+  }
   std::string line;
   int line_no = 0;
   CompoundIds ids;
@@ -87,8 +100,10 @@ CompoundIds read_compound_ids(const std::string& path) {
       if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
       with_smiles = line == "id\tset\trow\tsmiles";
       with_logs = line == "id\tset\trow\tlog";
-      if (line != "id\tset\trow" && !with_smiles && !with_logs)
-        throw CompoundIdError(where + ": the header must read id<TAB>set<TAB>row");
+      if (line != "id\tset\trow" && !with_smiles && !with_logs) {
+        error = where + ": the header must read id<TAB>set<TAB>row";
+        return std::nullopt;
+      }
       continue;
     }
     if (line.empty()) continue;
@@ -97,29 +112,39 @@ CompoundIds read_compound_ids(const std::string& path) {
       continue;
     }
     const std::vector<std::string> fields = split_tabs(line);
-    if (fields.size() != (with_smiles || with_logs ? 4u : 3u) || fields[0].empty())
-      throw CompoundIdError(where + ": expected an id, a set and a row" +
-                            (with_smiles ? ", a SMILES"
-                             : with_logs ? ", a log"
-                                         : "") +
-                            ", separated by tabs");
+    if (fields.size() != (with_smiles || with_logs ? 4u : 3u) || fields[0].empty()) {
+      error = where + ": expected an id, a set and a row" +
+              (with_smiles ? ", a SMILES"
+               : with_logs ? ", a log"
+                           : "") +
+              ", separated by tabs";
+      return std::nullopt;
+    }
     errno = 0;
     char* end = nullptr;
     const long row = std::strtol(fields[2].c_str(), &end, 10);
-    if (end == fields[2].c_str() || *end != '\0' || errno == ERANGE)
-      throw CompoundIdError(where + ": '" + fields[2] + "' is not a row number");
+    if (end == fields[2].c_str() || *end != '\0' || errno == ERANGE) {
+      error = where + ": '" + fields[2] + "' is not a row number";
+      return std::nullopt;
+    }
     if (fields[1] == "training") {
-      place(ids.training, row, fields[0], where);
+      if (!place(ids.training, row, fields[0], where, error)) return std::nullopt;
       if (with_smiles) place_smiles(smiles_training, row, fields[3]);
     } else if (fields[1] == "test") {
-      place(ids.test, row, fields[0], where);
+      if (!place(ids.test, row, fields[0], where, error)) return std::nullopt;
       if (with_smiles) place_smiles(smiles_test, row, fields[3]);
-    } else
-      throw CompoundIdError(where + ": the set must be training or test, not '" + fields[1] + "'");
+    } else {
+      error = where + ": the set must be training or test, not '" + fields[1] + "'";
+      return std::nullopt;
+    }
   }
-  if (line_no == 0) throw CompoundIdError(path + ": the file is empty");
-  check_complete(ids.training, path, "training");
-  check_complete(ids.test, path, "test");
+  if (line_no == 0) {
+    error = path + ": the file is empty";
+    return std::nullopt;
+  }
+  if (!check_complete(ids.training, path, "training", error) ||
+      !check_complete(ids.test, path, "test", error))
+    return std::nullopt;
   if (with_smiles) {
     smiles_training.resize(ids.training.size());
     smiles_test.resize(ids.test.size());

@@ -8,15 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace velkit {
-
-struct CompoundIdError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // What the list was written for: the count of a set's compounds and the fingerprint of its
 // activities in row order (activity_fingerprint). velkit import ends the list with one comment
@@ -46,9 +41,9 @@ std::uint64_t activity_fingerprint(const std::vector<double>& activities);
 std::string fingerprint_line(const char* set, const std::vector<double>& activities);
 
 // Lines starting with "#" and holding no tab are comments; those written by fingerprint_line are
-// read back. Throws CompoundIdError naming the line that cannot be read, a row given twice or
-// missing.
-CompoundIds read_compound_ids(const std::string& path);
+// read back. nullopt when the list cannot be read, with `error` naming the line that cannot be
+// read, a row given twice or missing.
+std::optional<CompoundIds> read_compound_ids(const std::string& path, std::string& error);
 
 // A data set file's path without its last extension: "dir/OUT.txt" gives "dir/OUT"; "dir/OUT"
 // and "dir/.OUT" stay as they are.

@@ -106,7 +106,9 @@ std::string write_dataset_file(const std::string& path, const DataSet& data,
     return path + ": " + problem;
   std::ostringstream text;
   write_dataset(text, data, block);
-  return write_whole_file(path, text.str());
+  std::string error;
+  if (!write_whole_file(path, text.str(), error)) return error;
+  return {};
 }
 
 }  // namespace velkit

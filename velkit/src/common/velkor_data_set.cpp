@@ -9,11 +9,15 @@
 
 namespace velkit {
 
-DataSet read_data_set_file(const std::string& path, std::optional<velkor::Parameters>* block) {
+std::optional<DataSet> read_data_set_file(const std::string& path,
+                                          std::optional<velkor::Parameters>* block,
+                                          std::string& error) {
   // velkor prints its refusals; they go nowhere but the last lines, kept for the message.
   velkor::CheckedFile messages("/dev/null", false);
-  if (messages.stream() == nullptr)
-    throw DataSetError("Can not open /dev/null: " + messages.reason());
+  if (messages.stream() == nullptr) {
+    error = "Can not open /dev/null: " + messages.reason();
+    return std::nullopt;
+  }
   std::optional<velkor::Parameters> read_block;
   DataSet data;
   if (!velkor::read_data_set_file(path, messages.stream(), false, read_block, data)) {
@@ -22,7 +26,8 @@ DataSet read_data_set_file(const std::string& path, std::optional<velkor::Parame
     if (message.empty()) message = "velkor's reader refuses the file";
     // velkor's messages name the file but not always; ours always do.
     if (message.find(path) == std::string::npos) message = path + ": " + message;
-    throw DataSetError(message);
+    error = message;
+    return std::nullopt;
   }
   if (block) *block = read_block;
   return data;

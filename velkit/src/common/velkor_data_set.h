@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,16 +13,13 @@ namespace velkit {
 
 using velkor::DataSet;
 
-// A data set file that velkor's reader refuses; the message is velkor's.
-struct DataSetError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 // Reads the data set file as velkor -f reads it, with or without a parameter block in front
-// (block, when given, receives the block; nullopt when the file has none), without printing
-// anything. Throws DataSetError with the first line of velkor's message.
-DataSet read_data_set_file(const std::string& path,
-                           std::optional<velkor::Parameters>* block = nullptr);
+// (block, when not null, receives the block; nullopt when the file has none), without printing
+// anything. nullopt when velkor's reader refuses the file, with the first line of velkor's
+// message in `error`.
+std::optional<DataSet> read_data_set_file(const std::string& path,
+                                          std::optional<velkor::Parameters>* block,
+                                          std::string& error);
 
 // The data set's descriptor names in column order.
 std::vector<std::string> descriptor_names(const DataSet& data);

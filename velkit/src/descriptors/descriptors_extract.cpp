@@ -180,7 +180,7 @@ DescriptorTable extract_descriptors(const std::vector<std::string>& logs,
       table.skipped.push_back({log, "its id " + id + " is already the id of " + taken->second});
       continue;
     }
-    if (std::string problem = input_file_problem(log, "the log"); !problem.empty()) {
+    if (std::string problem; !check_input_file(log, "the log", problem)) {
       table.skipped.push_back({log, problem});
       continue;
     }

@@ -51,8 +51,7 @@ unsigned char separator_of(const std::string& text) {
 }
 
 bool parse_records(const std::string& path, std::vector<Record>* records, std::string* error) {
-  *error = input_file_problem(path, "the activity table");
-  if (!error->empty()) return false;
+  if (!check_input_file(path, "the activity table", *error)) return false;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     *error = "can not open the activity table " + path;

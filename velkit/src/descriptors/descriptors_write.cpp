@@ -18,8 +18,7 @@ bool write_file(const std::string& path, const std::function<void(std::FILE*)>& 
                 std::string* error) {
   AtomicFile file(path);
   if (file.stream()) body(file.stream());
-  *error = file.commit();
-  return error->empty();
+  return file.commit(*error);
 }
 
 // A CSV field, quoted only when it holds a separator, a quote or a line end.

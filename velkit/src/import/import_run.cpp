@@ -244,15 +244,12 @@ std::vector<std::string> structure_cells(const Table& table, std::size_t column)
 // The files of an import, checked before the table is read: the table and the test id list
 // are inputs; the data set, the test set (written, or removed when stale), the compound list and
 // the JSON summary are outputs.
-std::string files_problem(const ImportOptions& options) {
-  if (std::string problem = input_file_problem(options.table_path, "the table"); !problem.empty())
-    return problem;
+bool check_import_files(const ImportOptions& options, std::string& error) {
+  if (!check_input_file(options.table_path, "the table", error)) return false;
   RunFiles files;
   files.add_input(options.table_path, "the table");
   if (options.test_ids_path) {
-    if (std::string problem = input_file_problem(*options.test_ids_path, "the test id list");
-        !problem.empty())
-      return problem;
+    if (!check_input_file(*options.test_ids_path, "the test id list", error)) return false;
     files.add_input(*options.test_ids_path, "the test id list");
   }
   files.add_output(options.output_path);
@@ -260,7 +257,7 @@ std::string files_problem(const ImportOptions& options) {
   files.add_output(compound_ids_path_for(options.output_path));
   files.add_output(descriptor_source_path(options.output_path));
   if (!options.json_path.empty()) files.add_output(options.json_path);
-  return files.problem();
+  return files.check(error);
 }
 
 void record_columns(const Table& table, const ColumnRoles& roles, ImportRecord& record) {
@@ -375,12 +372,10 @@ bool run_import(const ImportOptions& options, ImportRecord& record, std::string&
   record = ImportRecord{};
   record.table_path = options.table_path;
   record.split = "none";
-  if (std::string problem = files_problem(options); !problem.empty()) return failed(error, problem);
+  if (!check_import_files(options, error)) return false;
 
   Table table;
-  if (std::string problem = read_table_file(options.table_path, options.separator, table);
-      !problem.empty())
-    return failed(error, problem);
+  if (!read_table_file(options.table_path, options.separator, table, error)) return false;
   if (std::string problem = structure_problem(table, options.activity_column, options.table_path);
       !problem.empty())
     return failed(error, problem);
@@ -500,8 +495,7 @@ bool run_import(const ImportOptions& options, ImportRecord& record, std::string&
   if (record_source)
     outputs.push_back(
         {descriptor_source_path(options.output_path), descriptor_source_text(source, names)});
-  if (std::string problem = write_whole_files(outputs); !problem.empty())
-    return failed(error, problem);
+  if (std::string problem; !write_whole_files(outputs, problem)) return failed(error, problem);
   for (const OutputText& output : outputs) record.files_written.push_back(output.path);
   if (std::string problem =
           remove_stale_outputs(options.output_path, !test.empty(), record_source, record);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "common/compound_ids.h"
 #include "common/output_file.h"
@@ -49,10 +50,22 @@ std::string missing_list(const std::vector<std::string>& missing) {
 
 class TableSource : public CompoundSource {
  public:
-  TableSource(const std::string& path, const PredictionModel& model, const SourceOptions& options)
-      : in_(path, std::ios::binary), reader_(in_, 0, path), path_(path) {
-    if (!in_) throw PredictionError("cannot open the table " + path);
-    if (std::string error = reader_.read_header(); !error.empty()) throw PredictionError(error);
+  explicit TableSource(const std::string& path)
+      : in_(path, std::ios::binary), reader_(in_, 0, path), path_(path) {}
+
+  // Reads the header and finds the model's descriptors and the id and activity columns. False
+  // when the table cannot be used, with `error` listing every model descriptor it lacks at once,
+  // or naming the column or file.
+  bool open(const PredictionModel& model, const SourceOptions& options, std::string& error) {
+    const std::string& path = path_;
+    if (!in_) {
+      error = "cannot open the table " + path;
+      return false;
+    }
+    if (!reader_.read_header()) {
+      error = reader_.error();
+      return false;
+    }
     decimal_comma_ = reader_.separator() == ';';
     Table header_only;
     header_only.header = reader_.header();
@@ -83,18 +96,26 @@ class TableSource : public CompoundSource {
       columns_.push_back(static_cast<std::size_t>(at - header.begin()));
       names_.push_back(descriptor.name);
     }
-    if (!missing.empty())
-      throw PredictionError(path + ": the table lacks the model's descriptor" +
-                            (missing.size() > 1 ? "s " : " ") + missing_list(missing));
-    std::string error;
+    if (!missing.empty()) {
+      error = path + ": the table lacks the model's descriptor" +
+              (missing.size() > 1 ? "s " : " ") + missing_list(missing);
+      return false;
+    }
+    std::string column_error;
     if (options.activity_column) {
-      activity_ = find_column(header_only, *options.activity_column, "--activity", error);
-      if (!activity_) throw PredictionError(path + ": " + error);
+      activity_ = find_column(header_only, *options.activity_column, "--activity", column_error);
+      if (!activity_) {
+        error = path + ": " + column_error;
+        return false;
+      }
     }
     has_first_ = reader_.next_row();
     if (options.id_column) {
-      id_ = find_column(header_only, *options.id_column, "--id", error);
-      if (!id_) throw PredictionError(path + ": " + error);
+      id_ = find_column(header_only, *options.id_column, "--id", column_error);
+      if (!id_) {
+        error = path + ": " + column_error;
+        return false;
+      }
     } else if (!header.empty() &&
                std::find(columns_.begin(), columns_.end(), 0) == columns_.end() &&
                activity_ != 0u) {
@@ -109,6 +130,7 @@ class TableSource : public CompoundSource {
         (reader_.separator() == '\t' ? std::string("tab") : std::string(1, reader_.separator())) +
         "); ids: " + (id_ ? header[*id_] : std::string("row numbers"));
     if (activity_) description_ += "; observed: " + header[*activity_];
+    return true;
   }
 
   bool next(CompoundRow& row) override {
@@ -155,22 +177,27 @@ class TableSource : public CompoundSource {
 // OUT.compounds.tsv, OUT.test.txt its test ids there.
 std::vector<std::string> data_set_ids(const std::string& path, std::size_t count,
                                       std::string& list_used) {
-  try {
-    if (std::filesystem::exists(compound_ids_path_for(path))) {
-      CompoundIds ids = read_compound_ids(compound_ids_path_for(path));
-      list_used = compound_ids_path_for(path);
-      if (ids.training.size() == count) return ids.training;
+  // A list that cannot be read gives no ids: the compounds go by their row numbers.
+  std::string unread;
+  if (std::filesystem::exists(compound_ids_path_for(path))) {
+    std::optional<CompoundIds> ids = read_compound_ids(compound_ids_path_for(path), unread);
+    if (!ids) {
+      list_used.clear();
+      return {};
     }
-    const std::string stem = data_set_stem(path);
-    if (stem.size() > 5 && stem.ends_with(".test")) {
-      const std::string list = stem.substr(0, stem.size() - 5) + ".compounds.tsv";
-      if (std::filesystem::exists(list)) {
-        CompoundIds ids = read_compound_ids(list);
+    list_used = compound_ids_path_for(path);
+    if (ids->training.size() == count) return ids->training;
+  }
+  const std::string stem = data_set_stem(path);
+  if (stem.size() > 5 && stem.ends_with(".test")) {
+    const std::string list = stem.substr(0, stem.size() - 5) + ".compounds.tsv";
+    if (std::filesystem::exists(list)) {
+      std::optional<CompoundIds> ids = read_compound_ids(list, unread);
+      if (ids) {
         list_used = list + " (test)";
-        if (ids.test.size() == count) return ids.test;
+        if (ids->test.size() == count) return ids->test;
       }
     }
-  } catch (const CompoundIdError&) {
   }
   list_used.clear();
   return {};
@@ -178,8 +205,11 @@ std::vector<std::string> data_set_ids(const std::string& path, std::size_t count
 
 class DataSetSource : public CompoundSource {
  public:
-  DataSetSource(const std::string& path, const PredictionModel& model, const SourceOptions& options)
-      : data_(read_data_set_file(path)), observed_(options.activity_column.has_value()) {
+  DataSetSource(DataSet data, const SourceOptions& options)
+      : data_(std::move(data)), observed_(options.activity_column.has_value()) {}
+
+  // False when the data set lacks a model descriptor, with `error` listing every one it lacks.
+  bool open(const std::string& path, const PredictionModel& model, std::string& error) {
     std::vector<std::string> missing;
     for (const ModelDescriptor& descriptor : model.descriptors) {
       std::optional<int> column = column_of(data_, descriptor.name);
@@ -189,13 +219,16 @@ class DataSetSource : public CompoundSource {
       else
         columns_.push_back(*column);
     }
-    if (!missing.empty())
-      throw PredictionError(path + ": the data set lacks the model's descriptor" +
-                            (missing.size() > 1 ? "s " : " ") + missing_list(missing));
+    if (!missing.empty()) {
+      error = path + ": the data set lacks the model's descriptor" +
+              (missing.size() > 1 ? "s " : " ") + missing_list(missing);
+      return false;
+    }
     std::string list;
     ids_ = data_set_ids(path, static_cast<std::size_t>(data_.m), list);
     description_ = "velkor data set " + path + "; ids: " + (ids_.empty() ? "row numbers" : list);
     if (observed_) description_ += "; observed: its activities";
+    return true;
   }
 
   bool next(CompoundRow& row) override {
@@ -244,21 +277,24 @@ bool looks_like_velkor_data_set(const std::string& path) {
 
 std::unique_ptr<CompoundSource> open_compound_source(const std::string& path,
                                                      const PredictionModel& model,
-                                                     const SourceOptions& options) {
-  if (std::string problem = input_file_problem(path, "the table"); !problem.empty())
-    throw PredictionError(problem);
+                                                     const SourceOptions& options,
+                                                     std::string& error) {
+  if (!check_input_file(path, "the table", error)) return nullptr;
   if (looks_like_velkor_data_set(path)) {
-    if (options.id_column)
-      throw PredictionError(path +
-                            ": a velkor data set has no id column; its ids come from the "
-                            "compound list beside it");
-    try {
-      return std::make_unique<DataSetSource>(path, model, options);
-    } catch (const DataSetError& error) {
-      throw PredictionError(error.what());
+    if (options.id_column) {
+      error = path +
+              ": a velkor data set has no id column; its ids come from the compound list beside it";
+      return nullptr;
     }
+    std::optional<DataSet> data = read_data_set_file(path, nullptr, error);
+    if (!data) return nullptr;
+    auto source = std::make_unique<DataSetSource>(std::move(*data), options);
+    if (!source->open(path, model, error)) return nullptr;
+    return source;
   }
-  return std::make_unique<TableSource>(path, model, options);
+  auto source = std::make_unique<TableSource>(path);
+  if (!source->open(model, options, error)) return nullptr;
+  return source;
 }
 
 }  // namespace velkit

@@ -7,18 +7,12 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "predict/model_file.h"
 
 namespace velkit {
-
-// A table that cannot be used at all: a missing descriptor, an unreadable file.
-struct PredictionError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 struct CompoundRow {
   std::string id;
@@ -46,11 +40,12 @@ struct SourceOptions {
   std::optional<std::string> activity_column;  // the observed activities, when given
 };
 
-// Opens a table or a velkor data set for the model. Throws PredictionError listing every model
-// descriptor the table lacks at once, or naming the column or file that cannot be used.
+// Opens a table or a velkor data set for the model. Null when it cannot be used at all, with
+// `error` listing every model descriptor the table lacks at once, or naming the column or file.
 std::unique_ptr<CompoundSource> open_compound_source(const std::string& path,
                                                      const PredictionModel& model,
-                                                     const SourceOptions& options);
+                                                     const SourceOptions& options,
+                                                     std::string& error);
 
 // True when the file begins as a velkor data set does (a parameter block or the line "X").
 bool looks_like_velkor_data_set(const std::string& path);

@@ -239,170 +239,233 @@ json model_json(const PredictionModel& model) {
 namespace {
 
 // The fields of a model file, each looked up by its dotted name, so that a message names the
-// field that is missing or wrong.
+// field that is missing or wrong. Each read returns false when the field is missing or of the
+// wrong kind, with the message in the reader's error.
 class FieldReader {
  public:
-  FieldReader(const json& root, std::string source, std::string prefix = "")
-      : root_(root), source_(std::move(source)), prefix_(std::move(prefix)) {}
+  FieldReader(const json& root, std::string source, std::string& error, std::string prefix = "")
+      : root_(root), source_(std::move(source)), prefix_(std::move(prefix)), error_(error) {}
 
-  const json& at(const std::string& name) const {
+  const json* at(const std::string& name) const {
     const json* node = &root_;
     std::string::size_type from = 0;
     for (;;) {
       const std::string::size_type dot = name.find('.', from);
       const std::string part = name.substr(from, dot == std::string::npos ? dot : dot - from);
-      if (!node->is_object() || !node->contains(part)) fail(name, "is missing");
+      if (!node->is_object() || !node->contains(part)) {
+        fail(name, "is missing");
+        return nullptr;
+      }
       node = &(*node)[part];
-      if (dot == std::string::npos) return *node;
+      if (dot == std::string::npos) return node;
       from = dot + 1;
     }
   }
-  [[noreturn]] void fail(const std::string& name, const std::string& what) const {
-    throw ModelFileError(source_ + ": the field '" + prefix_ + name + "' " + what);
+  bool fail(const std::string& name, const std::string& what) const {
+    error_ = source_ + ": the field '" + prefix_ + name + "' " + what;
+    return false;
   }
-  double number(const std::string& name) const { return number_of(at(name), name); }
-  double number_of(const json& value, const std::string& name) const {
-    if (!value.is_number()) fail(name, "is not a number");
-    return value.get<double>();
+  bool number(const std::string& name, double& out) const {
+    const json* value = at(name);
+    return value && number_of(*value, name, out);
   }
-  int count(const std::string& name) const {
-    const json& value = at(name);
-    if (!value.is_number_integer()) fail(name, "is not a whole number");
-    return value.get<int>();
+  bool number_of(const json& value, const std::string& name, double& out) const {
+    if (!value.is_number()) return fail(name, "is not a number");
+    out = value.get<double>();
+    return true;
   }
-  std::string text(const std::string& name) const {
-    const json& value = at(name);
-    if (!value.is_string()) fail(name, "is not a text");
-    return value.get<std::string>();
+  bool count(const std::string& name, int& out) const {
+    const json* value = at(name);
+    if (!value) return false;
+    if (!value->is_number_integer()) return fail(name, "is not a whole number");
+    out = value->get<int>();
+    return true;
   }
-  std::optional<std::string> text_or_null(const std::string& name) const {
-    const json& value = at(name);
-    if (value.is_null()) return std::nullopt;
-    return text(name);
+  bool text(const std::string& name, std::string& out) const {
+    const json* value = at(name);
+    if (!value) return false;
+    if (!value->is_string()) return fail(name, "is not a text");
+    out = value->get<std::string>();
+    return true;
+  }
+  bool text_or_null(const std::string& name, std::optional<std::string>& out) const {
+    const json* value = at(name);
+    if (!value) return false;
+    if (value->is_null()) {
+      out.reset();
+      return true;
+    }
+    std::string read;
+    if (!text(name, read)) return false;
+    out = std::move(read);
+    return true;
   }
   // A list of `size` numbers.
-  std::vector<double> numbers(const std::string& name, std::size_t size) const {
-    return numbers_of(at(name), name, size);
+  bool numbers(const std::string& name, std::size_t size, std::vector<double>& out) const {
+    const json* value = at(name);
+    return value && numbers_of(*value, name, size, out);
   }
-  std::vector<double> numbers_of(const json& value, const std::string& name,
-                                 std::size_t size) const {
+  bool numbers_of(const json& value, const std::string& name, std::size_t size,
+                  std::vector<double>& out) const {
     if (!value.is_array() || value.size() != size)
-      fail(name, "is not a list of " + std::to_string(size) + " numbers");
-    std::vector<double> result;
-    for (const json& item : value) result.push_back(number_of(item, name));
-    return result;
+      return fail(name, "is not a list of " + std::to_string(size) + " numbers");
+    out.clear();
+    for (const json& item : value) {
+      double number = 0.0;
+      if (!number_of(item, name, number)) return false;
+      out.push_back(number);
+    }
+    return true;
   }
   // `rows` lists of `columns` numbers, row after row.
-  std::vector<double> matrix(const std::string& name, std::size_t rows, std::size_t columns) const {
-    const json& value = at(name);
-    if (!value.is_array() || value.size() != rows)
-      fail(name, "is not a list of " + std::to_string(rows) + " rows");
-    std::vector<double> result;
-    for (const json& row : value) {
-      const std::vector<double> numbers = numbers_of(row, name, columns);
-      result.insert(result.end(), numbers.begin(), numbers.end());
+  bool matrix(const std::string& name, std::size_t rows, std::size_t columns,
+              std::vector<double>& out) const {
+    const json* value = at(name);
+    if (!value) return false;
+    if (!value->is_array() || value->size() != rows)
+      return fail(name, "is not a list of " + std::to_string(rows) + " rows");
+    out.clear();
+    for (const json& row : *value) {
+      std::vector<double> numbers;
+      if (!numbers_of(row, name, columns, numbers)) return false;
+      out.insert(out.end(), numbers.begin(), numbers.end());
     }
-    return result;
+    return true;
   }
 
  private:
   const json& root_;
   std::string source_;
   std::string prefix_;
+  std::string& error_;
 };
+
+bool read_descriptors(const FieldReader& field, const std::string& source, int k,
+                      std::vector<ModelDescriptor>& out, std::string& error) {
+  const json* descriptors = field.at("descriptors");
+  if (!descriptors) return false;
+  if (!descriptors->is_array() || descriptors->size() != static_cast<std::size_t>(k))
+    return field.fail("descriptors", "is not a list of k = " + std::to_string(k) + " descriptors");
+  for (std::size_t j = 0; j < descriptors->size(); ++j) {
+    const FieldReader item((*descriptors)[j], source, error,
+                           "descriptors[" + std::to_string(j) + "].");
+    ModelDescriptor d;
+    if (!item.text("name", d.name) || !item.text("source_name", d.source_name) ||
+        !item.number("coefficient", d.coefficient) || !item.number("training_minimum", d.minimum) ||
+        !item.number("training_maximum", d.maximum) || !item.number("training_mean", d.mean) ||
+        !item.number("training_sd", d.sd))
+      return false;
+    if (!(d.sd > 0.0)) return item.fail("training_sd", "is not positive");
+    out.push_back(d);
+  }
+  return true;
+}
+
+bool read_domain(const FieldReader& field, PredictionModel& model) {
+  const int m = model.m;
+  const int k = model.k;
+  if (!field.number("constant", model.constant) || !field.number("s", model.s) ||
+      !field.number("r2", model.r2) || !field.number("q2_loo", model.q2) ||
+      !field.number("t_975", model.t_975) ||
+      !field.matrix("leverage.xtx_inverse", k + 1, k + 1, model.cross_product_inverse))
+    return false;
+  model.leverage.m = m;
+  model.leverage.k = k;
+  if (!field.numbers("leverage.descriptor_means", k, model.leverage.means) ||
+      !field.matrix("leverage.centred_cholesky", k, k, model.leverage.cholesky))
+    return false;
+  for (int j = 0; j < k; ++j)
+    if (!(model.leverage.cholesky[j * k + j] > 0.0))
+      return field.fail("leverage.centred_cholesky", "has a diagonal value that is not positive");
+  if (!field.number("leverage.warning_leverage", model.warning_leverage) ||
+      !field.count("distance.neighbours", model.neighbours))
+    return false;
+  if (model.neighbours < 1 || model.neighbours > m)
+    return field.fail("distance.neighbours", "is not between 1 and m");
+  return field.number("distance.threshold", model.distance_threshold) &&
+         field.matrix("distance.training_standardised", m, k, model.training_standardised);
+}
+
+bool read_training(const FieldReader& field, PredictionModel& model) {
+  const int m = model.m;
+  const json* ids = field.at("training.ids");
+  if (!ids) return false;
+  if (!ids->is_array() || ids->size() != static_cast<std::size_t>(m))
+    return field.fail("training.ids", "is not a list of m = " + std::to_string(m) + " ids");
+  for (const json& id : *ids) {
+    if (!id.is_string()) return field.fail("training.ids", "holds an id that is not a text");
+    model.training_ids.push_back(id.get<std::string>());
+  }
+  return field.numbers("training.observed", m, model.training_observed) &&
+         field.numbers("training.fitted", m, model.training_fitted) &&
+         field.numbers("training.leverage", m, model.training_leverage);
+}
+
+bool read_provenance(const FieldReader& field, ModelProvenance& from) {
+  std::string strategy;
+  if (!field.text("provenance.report", from.report) ||
+      !field.count("provenance.model_number", from.model_number) ||
+      !field.text("provenance.strategy", strategy))
+    return false;
+  if (strategy.size() != 1) return field.fail("provenance.strategy", "is not one letter");
+  from.strategy = strategy[0];
+  return field.text("provenance.training_set", from.training_set) &&
+         field.text("provenance.data_set_fingerprint", from.data_set_fingerprint) &&
+         field.text("provenance.velkit_version", from.velkit_version) &&
+         field.text("provenance.created", from.created) &&
+         field.text_or_null("descriptor_source.calculator", from.calculator) &&
+         field.text_or_null("descriptor_source.rdkit_version", from.rdkit_version) &&
+         field.text_or_null("descriptor_source.standardising", from.standardising);
+}
 
 }  // namespace
 
-PredictionModel model_from_json(const json& file, const std::string& source) {
-  const FieldReader field(file, source);
-  const int version = field.count("format_version");
-  if (version != kModelFormatVersion)
-    throw ModelFileError(source + ": a model file of format version " + std::to_string(version) +
-                         "; this velkit reads version " + std::to_string(kModelFormatVersion));
+std::optional<PredictionModel> model_from_json(const json& file, const std::string& source,
+                                               std::string& error) {
+  const FieldReader field(file, source, error);
+  int version = 0;
+  if (!field.count("format_version", version)) return std::nullopt;
+  if (version != kModelFormatVersion) {
+    error = source + ": a model file of format version " + std::to_string(version) +
+            "; this velkit reads version " + std::to_string(kModelFormatVersion);
+    return std::nullopt;
+  }
   PredictionModel model;
-  model.activity = field.text("activity");
-  model.m = field.count("m");
-  model.k = field.count("k");
-  const int m = model.m;
-  const int k = model.k;
-  if (k < 1 || m < k + 2) field.fail("m", "and 'k' do not make a model (m > k + 1 >= 2)");
-  const json& descriptors = field.at("descriptors");
-  if (!descriptors.is_array() || descriptors.size() != static_cast<std::size_t>(k))
-    field.fail("descriptors", "is not a list of k = " + std::to_string(k) + " descriptors");
-  for (std::size_t j = 0; j < descriptors.size(); ++j) {
-    const FieldReader item(descriptors[j], source, "descriptors[" + std::to_string(j) + "].");
-    ModelDescriptor d;
-    d.name = item.text("name");
-    d.source_name = item.text("source_name");
-    d.coefficient = item.number("coefficient");
-    d.minimum = item.number("training_minimum");
-    d.maximum = item.number("training_maximum");
-    d.mean = item.number("training_mean");
-    d.sd = item.number("training_sd");
-    if (!(d.sd > 0.0)) item.fail("training_sd", "is not positive");
-    model.descriptors.push_back(d);
+  if (!field.text("activity", model.activity) || !field.count("m", model.m) ||
+      !field.count("k", model.k))
+    return std::nullopt;
+  if (model.k < 1 || model.m < model.k + 2) {
+    field.fail("m", "and 'k' do not make a model (m > k + 1 >= 2)");
+    return std::nullopt;
   }
-  model.constant = field.number("constant");
-  model.s = field.number("s");
-  model.r2 = field.number("r2");
-  model.q2 = field.number("q2_loo");
-  model.t_975 = field.number("t_975");
-  model.cross_product_inverse = field.matrix("leverage.xtx_inverse", k + 1, k + 1);
-  model.leverage.m = m;
-  model.leverage.k = k;
-  model.leverage.means = field.numbers("leverage.descriptor_means", k);
-  model.leverage.cholesky = field.matrix("leverage.centred_cholesky", k, k);
-  for (int j = 0; j < k; ++j)
-    if (!(model.leverage.cholesky[j * k + j] > 0.0))
-      field.fail("leverage.centred_cholesky", "has a diagonal value that is not positive");
-  model.warning_leverage = field.number("leverage.warning_leverage");
-  model.neighbours = field.count("distance.neighbours");
-  if (model.neighbours < 1 || model.neighbours > m)
-    field.fail("distance.neighbours", "is not between 1 and m");
-  model.distance_threshold = field.number("distance.threshold");
-  model.training_standardised = field.matrix("distance.training_standardised", m, k);
-  const json& ids = field.at("training.ids");
-  if (!ids.is_array() || ids.size() != static_cast<std::size_t>(m))
-    field.fail("training.ids", "is not a list of m = " + std::to_string(m) + " ids");
-  for (const json& id : ids) {
-    if (!id.is_string()) field.fail("training.ids", "holds an id that is not a text");
-    model.training_ids.push_back(id.get<std::string>());
-  }
-  model.training_observed = field.numbers("training.observed", m);
-  model.training_fitted = field.numbers("training.fitted", m);
-  model.training_leverage = field.numbers("training.leverage", m);
-  ModelProvenance& from = model.provenance;
-  from.report = field.text("provenance.report");
-  from.model_number = field.count("provenance.model_number");
-  const std::string strategy = field.text("provenance.strategy");
-  if (strategy.size() != 1) field.fail("provenance.strategy", "is not one letter");
-  from.strategy = strategy[0];
-  from.training_set = field.text("provenance.training_set");
-  from.data_set_fingerprint = field.text("provenance.data_set_fingerprint");
-  from.velkit_version = field.text("provenance.velkit_version");
-  from.created = field.text("provenance.created");
-  from.calculator = field.text_or_null("descriptor_source.calculator");
-  from.rdkit_version = field.text_or_null("descriptor_source.rdkit_version");
-  from.standardising = field.text_or_null("descriptor_source.standardising");
+  if (!read_descriptors(field, source, model.k, model.descriptors, error) ||
+      !read_domain(field, model) || !read_training(field, model) ||
+      !read_provenance(field, model.provenance))
+    return std::nullopt;
   return model;
 }
 
-PredictionModel read_model_file(const std::string& path) {
-  if (std::string problem = input_file_problem(path, "the model file"); !problem.empty())
-    throw ModelFileError(problem);
+std::optional<PredictionModel> read_model_file(const std::string& path, std::string& error) {
+  if (!check_input_file(path, "the model file", error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ModelFileError("cannot open the model file " + path);
+  if (!in) {
+    error = "cannot open the model file " + path;
+    return std::nullopt;
+  }
   std::stringstream text;
   text << in.rdbuf();
   json file;
   try {
     file = json::parse(text.str());
-  } catch (const json::parse_error& error) {
-    throw ModelFileError(path + ": not a model file (not JSON: " + error.what() + ")");
+  } catch (const json::parse_error& parse_error) {
+    error = path + ": not a model file (not JSON: " + parse_error.what() + ")";
+    return std::nullopt;
   }
-  if (!file.is_object() || !file.contains("format") || file["format"] != "velkit model")
-    throw ModelFileError(path + ": not a model file (no \"format\": \"velkit model\")");
-  return model_from_json(file, path);
+  if (!file.is_object() || !file.contains("format") || file["format"] != "velkit model") {
+    error = path + ": not a model file (no \"format\": \"velkit model\")";
+    return std::nullopt;
+  }
+  return model_from_json(file, path, error);
 }
 
 }  // namespace velkit

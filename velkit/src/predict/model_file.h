@@ -7,7 +7,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,10 +17,6 @@
 namespace velkit {
 
 constexpr int kModelFormatVersion = 1;
-
-struct ModelFileError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 struct ModelDescriptor {
   std::string name;         // velkor's name, as in the training set
@@ -91,9 +86,11 @@ std::optional<PredictionModel> model_from_validation(const ValidationResult& res
 double neighbour_distance(const PredictionModel& model, const double* z, int skip = -1);
 
 nlohmann::json model_json(const PredictionModel& model);
-// `source` names the file in messages.
-PredictionModel model_from_json(const nlohmann::json& file, const std::string& source);
-PredictionModel read_model_file(const std::string& path);
+// `source` names the file in messages. nullopt when the file is another format version or a
+// field is missing or of the wrong kind, with `error` naming it.
+std::optional<PredictionModel> model_from_json(const nlohmann::json& file,
+                                               const std::string& source, std::string& error);
+std::optional<PredictionModel> read_model_file(const std::string& path, std::string& error);
 
 // The provenance of a model fitted from `report` on `training_set`, made now by this velkit.
 ModelProvenance provenance_now(const std::string& report, const std::string& training_set);

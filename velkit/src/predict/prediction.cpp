@@ -93,9 +93,10 @@ std::string domain_reasons(const PredictionModel& model, const CompoundPredictio
   return reasons;
 }
 
-PredictionSummary predict_compounds(
+std::optional<PredictionSummary> predict_compounds(
     const PredictionModel& model, CompoundSource& source,
-    const std::function<void(const CompoundRow&, const CompoundPrediction*)>& each) {
+    const std::function<void(const CompoundRow&, const CompoundPrediction*)>& each,
+    std::string& error) {
   PredictionSummary summary;
   summary.source = source.description();
   summary.place = source.place();
@@ -132,7 +133,10 @@ PredictionSummary predict_compounds(
       summary.predicted_of_observed.push_back(prediction.predicted);
     }
   }
-  if (!source.error().empty()) throw PredictionError(source.error());
+  if (!source.error().empty()) {
+    error = source.error();
+    return std::nullopt;
+  }
   if (!summary.observed.empty())
     summary.external = external_statistics(summary.observed, summary.predicted_of_observed,
                                            model.training_observed);

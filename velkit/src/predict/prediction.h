@@ -96,10 +96,11 @@ constexpr int kHistogramBins = 24;
 
 // Predicts every compound of `source`, handing each to `each` in table order (with its prediction,
 // or null when it cannot be predicted). The memory used does not grow with the number of
-// compounds, but for the observed activities, two numbers a compound. Throws PredictionError when
-// the table cannot be read on.
-PredictionSummary predict_compounds(
+// compounds, but for the observed activities, two numbers a compound. nullopt when the table
+// cannot be read on, with the reason in `error`.
+std::optional<PredictionSummary> predict_compounds(
     const PredictionModel& model, CompoundSource& source,
-    const std::function<void(const CompoundRow&, const CompoundPrediction*)>& each);
+    const std::function<void(const CompoundRow&, const CompoundPrediction*)>& each,
+    std::string& error);
 
 }  // namespace velkit

@@ -38,7 +38,8 @@ class StructureSource : public CompoundSource {
 
 std::unique_ptr<CompoundSource> open_structure_source(const StructureSourceOptions& options,
                                                       const PredictionModel& model,
-                                                      std::vector<std::string>* warnings) {
+                                                      std::vector<std::string>* warnings,
+                                                      std::string& error) {
   const ModelProvenance& from = model.provenance;
   const std::string path = options.smiles.empty() ? options.sdf : options.smiles;
   if (from.calculator.value_or("") != kVelkitCalculator) {
@@ -54,8 +55,7 @@ std::unique_ptr<CompoundSource> open_structure_source(const StructureSourceOptio
   StructureRunOptions run;
   run.standardise = from.standardising.value_or("") != "none";
   run.jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  std::string error;
-  if (!parse_family_names({"all"}, &run.families, &error)) throw PredictionError(error);
+  if (!parse_family_names({"all"}, &run.families, &error)) return nullptr;
   for (const ModelDescriptor& descriptor : model.descriptors)
     run.only.push_back(descriptor.source_name.empty() ? descriptor.name : descriptor.source_name);
 
@@ -73,11 +73,13 @@ std::unique_ptr<CompoundSource> open_structure_source(const StructureSourceOptio
     sd.activity_property = options.activity.value_or("");
     read = read_sd_input(options.sdf, sd, &input, &notes, &error);
   }
-  if (!read) throw PredictionError(error);
+  if (!read) return nullptr;
   for (const std::string& note : notes) warnings->push_back(note);
   StructureTable table;
-  if (!compute_structure_table(input, run, nullptr, &table, &error))
-    throw PredictionError(error + " (the model's descriptors are not all velkit descriptors')");
+  if (!compute_structure_table(input, run, nullptr, &table, &error)) {
+    error += " (the model's descriptors are not all velkit descriptors')";
+    return nullptr;
+  }
 
   std::map<std::size_t, const StructureRow*> row_at;
   for (const StructureRow& row : table.rows) row_at[row.where] = &row;

@@ -22,12 +22,13 @@ struct StructureSourceOptions {
 };
 
 // Computes every compound's descriptors at once and hands them over in input order; a structure
-// RDKit cannot read comes with its reason as the row's problem. Throws PredictionError when the
-// file cannot be read or a model descriptor is none velkit descriptors computes. `warnings`
-// gets what the user should know: a model file that does not say its descriptors came from
-// velkit descriptors, another RDKit version.
+// RDKit cannot read comes with its reason as the row's problem. Null when the file cannot be
+// read or a model descriptor is none velkit descriptors computes, with the reason in `error`.
+// `warnings` gets what the user should know: a model file that does not say its descriptors came
+// from velkit descriptors, another RDKit version.
 std::unique_ptr<CompoundSource> open_structure_source(const StructureSourceOptions& options,
                                                       const PredictionModel& model,
-                                                      std::vector<std::string>* warnings);
+                                                      std::vector<std::string>* warnings,
+                                                      std::string& error);
 
 }  // namespace velkit

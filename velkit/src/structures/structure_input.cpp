@@ -76,8 +76,7 @@ bool read_table_records(const std::string& path, std::string_view content,
                         const SmilesInputOptions& options, StructureInput* input,
                         std::string* error) {
   Table table;
-  *error = parse_table(content, 0, path, table);
-  if (!error->empty()) return false;
+  if (!parse_table(content, 0, path, table, *error)) return false;
   const std::string smiles_choice =
       options.smiles_column.empty() ? "SMILES" : options.smiles_column;
   const auto smiles = find_column(table, smiles_choice, "--smiles-column", *error);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,7 +91,10 @@ TEST(ScaffoldSplit, ImportKeepsTheStructures) {
   EXPECT_EQ(record.split, "scaffold");
   EXPECT_EQ(record.scaffold_groups, 5u);
   EXPECT_EQ(record.descriptors, (std::vector<std::string>{"d1", "d2"}));
-  const velkit::CompoundIds ids = velkit::read_compound_ids(dir + "/out.compounds.tsv");
+  const std::optional<velkit::CompoundIds> read =
+      velkit::read_compound_ids(dir + "/out.compounds.tsv", error);
+  ASSERT_TRUE(read) << error;
+  const velkit::CompoundIds& ids = *read;
   ASSERT_EQ(ids.training_smiles.size(), ids.training.size());
   ASSERT_EQ(ids.test_smiles.size(), ids.test.size());
   EXPECT_LE(ids.test.size(), 3u);

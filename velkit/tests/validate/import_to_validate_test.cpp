@@ -129,16 +129,17 @@ TEST_F(ImportToValidate, DataSetFilesAreReadAsVelkorReadsThem) {
     const ProgramResult velkor =
         run_command(std::string(VELKOR_BIN) + " -f " + shell_quoted(data.string()));
     EXPECT_EQ(velkor.status == 0, c.velkor_reads) << velkor.output;
-    try {
-      std::optional<velkor::Parameters> read_block;
-      const velkit::DataSet read = velkit::read_data_set_file(data.string(), &read_block);
-      EXPECT_TRUE(c.velkor_reads);
-      EXPECT_EQ(read.m, 4);
-      EXPECT_EQ(velkit::descriptor_names(read).size(), 2u);
+    std::optional<velkor::Parameters> read_block;
+    std::string error;
+    const std::optional<velkit::DataSet> read =
+        velkit::read_data_set_file(data.string(), &read_block, error);
+    EXPECT_EQ(read.has_value(), c.velkor_reads) << error;
+    if (read) {
+      EXPECT_EQ(read->m, 4);
+      EXPECT_EQ(velkit::descriptor_names(*read).size(), 2u);
       EXPECT_TRUE(read_block);
-    } catch (const velkit::DataSetError& error) {
-      EXPECT_FALSE(c.velkor_reads) << error.what();
-      EXPECT_NE(std::string(error.what()).find("'Y'"), std::string::npos) << error.what();
+    } else {
+      EXPECT_NE(error.find("'Y'"), std::string::npos) << error;
     }
   }
 }

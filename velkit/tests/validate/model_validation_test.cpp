@@ -183,7 +183,11 @@ TEST(ValidateModel, RefusalsComeBackAsMessagesAndAGoodModelIsValidated) {
 }
 
 TEST(RerunStrategy, HandsOverTheModelTheRunEndsWith) {
-  const DataSet train = read_data_set_file(std::string(VELKIT_FIXTURES) + "/validate/train.txt");
+  std::string read_error;
+  const std::optional<DataSet> read =
+      read_data_set_file(std::string(VELKIT_FIXTURES) + "/validate/train.txt", nullptr, read_error);
+  ASSERT_TRUE(read) << read_error;
+  const DataSet& train = *read;
   StrategyRun run;
   run.parameters.algorithm = 'h';
   run.parameters.use = 2;

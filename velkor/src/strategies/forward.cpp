@@ -60,18 +60,19 @@ void no_candidate_line(std::FILE* out, int step) {
   std::fflush(out);
 }
 
-// From the table: fits candidate column a as the p-th descriptor and tells whether its r2
-// beats kor, which is what the step does with it otherwise. The coefficients are refitted on the
-// design matrix when it is printed, to the same numbers.
-bool candidate_improves(Forward& f, int p, int a, double kor, FitFailures& failures) {
+// From the table: fits candidate column a as the p-th descriptor into c and errors, sets r2 and
+// tells whether it beats kor, which is what the step does with it otherwise. The table's fit is
+// the design matrix's to the bit, so the design matrix is only built for the report.
+bool candidate_improves(Forward& f, int p, int a, double kor, FitFailures& failures, double& r2) {
   for (int j = 0; j < p - 1; ++j) f.cols[j] = f.selected[j];
   f.cols[p - 1] = a;
   std::fill(f.c.begin(), f.c.end(), 0.0);
-  double r2 = 0.0;
+  r2 = 0.0;
+  // A fit proven to stay at or below kor (1) is passed over as one computed to the end would be.
   const int fit = regresion_from_products(f.products, f.y, f.cols.data(), p, f.c.data(),
-                                          f.errors.data(), r2, f.failure);
+                                          f.errors.data(), r2, f.failure, &kor);
   ++f.result.engine_fits;
-  if (fit == 0 || failures.show(f.failure)) {
+  if (fit != -1 || failures.show(f.failure)) {
     print_failure(f.run.out, f.failure);
   } else {
     f.failure.clear();
@@ -98,24 +99,30 @@ int later_step(Forward& f, int p) {
   for (int a = 0; a < f.n; ++a) {
     f.run.check_stop();
     if (is_selected(f.selected, a)) continue;
-    if (f.from_products && !candidate_improves(f, p, a, kor, failures)) continue;
+    double table_r2 = 0.0;
+    if (f.from_products && !candidate_improves(f, p, a, kor, failures, table_r2)) continue;
     put_column(f, p, a);
-    std::fill(f.c.begin(), f.c.end(), 0.0);
     if (transpose(f.model.data(), f.m, p + 1, f.failure) != 0) {
       print_failure(f.run.out, f.failure);
       return -1;
     }
-    const int fit =
-        regresion(f.model.data(), f.y, f.c.data(), f.errors.data(), f.m, p + 1, f.failure);
-    if (!f.from_products) ++f.result.engine_fits;  // else counted by the candidate's first fit
-    if (fit == 0 || failures.show(f.failure)) {
-      print_failure(f.run.out, f.failure);
-    } else {
-      f.failure.clear();
+    int fit = 0;
+    double r2 = table_r2;
+    if (!f.from_products) {
+      std::fill(f.c.begin(), f.c.end(), 0.0);
+      fit = regresion(f.model.data(), f.y, f.c.data(), f.errors.data(), f.m, p + 1, f.failure);
+      ++f.result.engine_fits;
+      if (fit == 0 || failures.show(f.failure)) {
+        print_failure(f.run.out, f.failure);
+      } else {
+        f.failure.clear();
+      }
+      if (fit == 0) {
+        r2 = corrcoef(f.model.data(), f.y, f.c.data(), f.m, p + 1, f.failure);
+        print_failure(f.run.out, f.failure);
+      }
     }
     if (fit == 0) {
-      const double r2 = corrcoef(f.model.data(), f.y, f.c.data(), f.m, p + 1, f.failure);
-      print_failure(f.run.out, f.failure);
       if (r2 > kor) {
         kor = r2;
         f.selected[static_cast<std::size_t>(p - 1)] = a;

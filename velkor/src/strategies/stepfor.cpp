@@ -109,12 +109,13 @@ int fit(Stepwise& s, const double* design, int k) {
 // From the table: fits the model of k descriptors on the columns in s.cols into c and errors
 // and sets r2, with the same failure messages and count as fit. Only a trial that fits and beats
 // the position's r-squared is refitted on its design matrix, which gives the same numbers.
-int table_fit(Stepwise& s, int k, double& r2) {
+// With a floor, a fit proven to stay at or below it returns 1 (see regresion_from_products).
+int table_fit(Stepwise& s, int k, double& r2, const double* floor = nullptr) {
   std::fill(s.c.begin(), s.c.end(), 0.0);
   const int result = regresion_from_products(s.products, s.y, s.cols.data(), k, s.c.data(),
-                                             s.errors.data(), r2, s.failure);
+                                             s.errors.data(), r2, s.failure, floor);
   ++s.result.engine_fits;
-  if (result == 0 || s.failures.show(s.failure)) {
+  if (result != -1 || s.failures.show(s.failure)) {
     print_failure(s.run.out, s.failure);
   } else {
     s.failure.clear();
@@ -122,14 +123,12 @@ int table_fit(Stepwise& s, int k, double& r2) {
   return result;
 }
 
-// Whether candidate a at position p is worth fitting on its design matrix: without a table
-// always; with one, when its fit from the table beats kor (the first part of `improves`).
-bool worth_design_fit(Stepwise& s, int p, int a, double kor) {
-  if (!s.from_products) return true;
+// From the table: candidate a fitted at position p into c and errors, true when its r2 (set)
+// beats kor (the first two parts of `improves`). s.cols then holds the model's columns.
+bool worth_design_fit(Stepwise& s, int p, int a, double kor, double& r2) {
   for (int z = 0; z < p - 1; ++z) s.cols[at(z)] = s.selected[at(z)];
   s.cols[at(p - 1)] = a;
-  double r2 = 0.0;
-  return table_fit(s, p, r2) == 0 && r2 > kor;
+  return table_fit(s, p, r2, &kor) == 0 && r2 > kor;
 }
 
 // The three parts of the improvement test on a fitted model of k descriptors.
@@ -172,16 +171,20 @@ Verdict removal_step(Stepwise& s, int p, int a, Judged& model, double kor, std::
   s.selected[at(p - 1)] = -1;  // the position's earlier best was built on the old base
   model = Judged{s.reduced.data(), p - 1, 0.0};
   if (s.from_products) {
-    // The reduced model: the base without descriptor q, then the candidate.
+    // The reduced model: the base without descriptor q, then the candidate. Its fit from the
+    // table is the reduced design matrix's to the bit.
     for (int z = 0; z < p - 2; ++z) s.cols[at(z)] = s.selected[at(z)];
     s.cols[at(p - 2)] = a;
     double r2 = 0.0;
     const int from_table = table_fit(s, p - 1, r2);
     if (from_table == 0 && p - 1 >= 3) return Verdict::kRestart;
-    if (from_table != 0 || !(r2 > kor)) {
-      undo = std::move(before);
-      return Verdict::kRejected;
+    if (from_table == 0 && r2 > kor &&
+        incorrel_from_products(s.products, s.cols.data(), p - 1) < s.max) {
+      model.r2 = r2;
+      return Verdict::kAccepted;
     }
+    undo = std::move(before);
+    return Verdict::kRejected;
   }
   std::fill(s.c.begin(), s.c.end(), 0.0);
   const int fitted = fit(s, s.reduced.data(), p - 1);
@@ -210,7 +213,16 @@ void later_position(Stepwise& s, int p) {
     Judged model{s.design.data(), p, 0.0};
     Verdict verdict = Verdict::kRejected;
     std::vector<int> undo;
-    if (worth_design_fit(s, p, a, kor)) {
+    if (s.from_products) {
+      // The table's fit is the design matrix's to the bit (c, errors and r2): the design matrix
+      // is built only for a candidate that passes, for the removal and the report.
+      if (worth_design_fit(s, p, a, kor, model.r2) &&
+          incorrel_from_products(s.products, s.cols.data(), p) < s.max) {
+        build_design(s, p - 1, a);
+        verdict =
+            (p >= 3 && removals) ? removal_step(s, p, a, model, kor, undo) : Verdict::kAccepted;
+      }
+    } else {
       build_design(s, p - 1, a);
       std::fill(s.c.begin(), s.c.end(), 0.0);
       const int fitted = fit(s, s.design.data(), p);
