@@ -101,8 +101,8 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
     }
   }
   const std::string compounds = compound_ids_path_for(options.output);
-  error = dataset_problem(set.data, block);
-  if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
+  if (!check_dataset(set.data, block, error))
+    return command_failure("descriptors", error, kNothingWritten);
   std::ostringstream data;
   write_dataset(data, set.data, block);
   if (!write_whole_files({{options.output, data.str()},

@@ -59,9 +59,8 @@ bool write_velkor_data_set(const std::string& path, const std::vector<std::strin
   for (const DescriptorRow* row : joined.rows) {
     values.insert(values.end(), row->values.begin(), row->values.end());
   }
-  *error =
-      write_dataset_file(path, make_data_set(names, std::move(values), joined.activities), block);
-  return error->empty();
+  return write_dataset_file(path, make_data_set(names, std::move(values), joined.activities), block,
+                            *error);
 }
 
 bool write_compound_list(const std::string& path, const JoinedSet& joined, std::string* error) {
