@@ -9,8 +9,8 @@
    in each tenth of the run and how long fewer than JOBS of them ran.
 2. aquatictox at k = 4 (94,966,795 combinations): one process against velkit heavy --jobs JOBS,
    the median of RUNS runs each, wall and CPU seconds; the goal is a speed-up of 0.6 x JOBS.
-3. aquatictox at k = 5 (4,076,350,421 combinations, a minute or more in one process): one run
-   each; the goal is 0.8 x JOBS. Skipped with --quick.
+3. aquatictox at k = 6 from descriptor 70 on (14,888,600,755 combinations, a minute or more in
+   one process): one run each; the goal is 0.8 x JOBS. Skipped with --quick.
 
 Every merged report must equal the one process's byte for byte. The load average is printed
 before each measurement: other programs on the machine take cores from the parts, and the
@@ -20,6 +20,7 @@ CPU seconds over the wall seconds say how many cores the parts had on average.
     (defaults: build, the cores this process may use, ../shared/data)
 """
 
+import math
 import os
 import pathlib
 import random
@@ -114,7 +115,7 @@ def same(folder, a, b):
 
 def tail_figures(velkor, velkit, folder, jobs):
     skewed_table(folder / "skewed.txt")
-    print(f"skewed table, 200 x 140, k = 4 (15,180,465 combinations; load average "
+    print(f"skewed table, 200 x 140, k = 4 ({math.comb(140, 4):,} combinations; load average "
           f"{load_average()}):")
     wall, cpu, _ = run([velkor, "-f", "skewed.txt", "one.vkr"], folder)
     print(f"  one process: {wall:.2f} s (CPU {cpu:.2f} s)")
@@ -129,9 +130,11 @@ def tail_figures(velkor, velkit, folder, jobs):
         print(f"    fewer than {jobs} running: {short:.2f} s of {span:.2f} s")
 
 
-def speed_up(velkor, velkit, folder, jobs, k, runs, goal):
+def speed_up(velkor, velkit, folder, jobs, k, start, runs, goal):
     name = f"aquatictox_k{k}.txt"
-    print(f"aquatictox k = {k}, median of {runs} (load average before: {load_average()}):")
+    count = math.comb(220 - start + 1, k)
+    print(f"aquatictox k = {k} from descriptor {start} ({count:,} combinations), median of "
+          f"{runs} (load average before: {load_average()}):")
     singles = [run([velkor, "-f", name, "one.vkr"], folder)[:2] for _ in range(runs)]
     print(f"  load average after one process: {load_average()}")
     heavies = [run([velkit, "heavy", "--jobs", str(jobs), name, "heavy.vkr"], folder)[:2]
@@ -164,12 +167,12 @@ def main():
         if not table.exists():
             print(f"shared data absent: {table}")
             return
-        for k in (4, 5):
+        for k, start in ((4, 1), (6, 70)):
             (folder / f"aquatictox_k{k}.txt").write_text(
-                f"322\n220h\n0.8\n{k}\n0\n0.8\n1\n" + table.read_text())
-        speed_up(velkor, velkit, folder, jobs, 4, RUNS, 0.6)
+                f"322\n220h\n0.8\n{k}\n0\n0.8\n{start}\n" + table.read_text())
+        speed_up(velkor, velkit, folder, jobs, 4, 1, RUNS, 0.6)
         if not quick:
-            speed_up(velkor, velkit, folder, jobs, 5, 1, 0.8)
+            speed_up(velkor, velkit, folder, jobs, 6, 70, 1, 0.8)
 
 
 if __name__ == "__main__":

@@ -7,11 +7,12 @@
 # 1. forward selection, k = 10, meltingpoint (4401 x 202): the whole velkor process against
 #    leaps' search alone (the table already in R's memory);
 # 2. stepwise, k = 10, max 0.8, meltingpoint, against leaps' "seqrep";
-# 3. the exhaustive search, k = 6, max 0.99, on the first 31 compounds and first 53 descriptors
-#    of aquatictox (the all-zero descriptors of those rows dropped for both, 47 remain), and
-#    k = 3 on fish_toxicity and k = 2 on aquatictox: velkor's search against leaps'
-#    "exhaustive" with nvmax = k; candidates per second, the screen's share, and instructions
-#    per candidate (valgrind, on k = 5 of the same table);
+# 3. the exhaustive search, k = 6 and 5, max 0.99, on the first 31 compounds and first 53
+#    descriptors of aquatictox (the all-zero descriptors of those rows dropped for both, 47
+#    remain), and the shared sets: k = 3 on phenet and fish_toxicity, k = 2 on aquatictox and
+#    meltingpoint: velkor's process against leaps' "exhaustive" with nvmax = k; then the search
+#    alone: candidates per second, the screen's reject rates, and instructions per candidate
+#    (valgrind, on k = 6 of the 31 x 53 table);
 # 4. velkit heavy on every core against one velkor process, aquatictox k = 4;
 # 5. velkit validate --y-randomise 100 of a stepwise model of the first 300 compounds of
 #    aquatictox, --jobs 1 against every core;
@@ -154,6 +155,15 @@ with_block "$work/aq31.txt" 31 53 h 0.99 6 "$work/aq31_h.txt"
 row "exhaustive k = 6, max 0.99, aquatictox 31 x 53 (47 used)" \
   "$(median5 "$velkor" -f "$work/aq31_h.txt" "$work/h.vkr")" "$(leaps "$work/aq31.txt" exhaustive 6)" \
   ">= 3x faster"
+with_block "$work/aq31.txt" 31 53 h 0.99 5 "$work/aq31_h5.txt"
+row "exhaustive k = 5, max 0.99, aquatictox 31 x 53" \
+  "$(median3 "$velkor" -f "$work/aq31_h5.txt" "$work/h5.vkr")" "$(leaps "$work/aq31.txt" exhaustive 5)" \
+  "never slower"
+with_block "$data/phenet/phenet.txt" 22 110 h 0.99 3 "$work/ph_h.txt"
+cp "$data/phenet/phenet.txt" "$work/ph.txt"
+row "exhaustive k = 3, max 0.99, phenet 22 x 110" \
+  "$(median3 "$velkor" -f "$work/ph_h.txt" "$work/ph.vkr")" "$(leaps "$work/ph.txt" exhaustive 3)" \
+  "never slower"
 with_block "$data/fish_toxicity/fish_toxicity.txt" 908 6 h 1.01 3 "$work/fish_h.txt"
 cp "$data/fish_toxicity/fish_toxicity.txt" "$work/fish.txt"
 row "exhaustive k = 3, fish_toxicity 908 x 6" \
@@ -164,15 +174,38 @@ cp "$data/aquatictox/aquatictox.txt" "$work/aq.txt"
 row "exhaustive k = 2, aquatictox 322 x 220" \
   "$(median5 "$velkor" -f "$work/aq_h2.txt" "$work/ah.vkr")" "$(leaps "$work/aq.txt" exhaustive 2)" \
   "never slower"
+with_block "$mp" 4401 202 h 1.01 2 "$work/mp_h2.txt"
+row "exhaustive k = 2, meltingpoint 4401 x 202" \
+  "$(median3 "$velkor" -f "$work/mp_h2.txt" "$work/mh.vkr")" "$(leaps "$work/mp.txt" exhaustive 2)" \
+  "never slower"
+echo "(velkor: the whole process, reading the table included; leaps: its search alone. On"
+echo " aquatictox k = 3 leaps stops on the table's linear dependencies, so it has no row.)"
+# The same searches alone on both sides: velkor's in the library (wall clock, median of three,
+# the table read beforehand), leaps' regsubsets call.
+alone() {
+  "$bench" --table "$1" "$2" "$3" "$4" "$5" | sed -n 's/.*seconds \([0-9.]*\) .*/\1/p'
+}
+printf '\nThe same exhaustive searches, both sides the search alone (velkor: library, wall clock):\n'
+row "k = 6, max 0.99, aquatictox 31 x 53" "$(alone "$work/aq31.txt" 31 53 6 0.99)" \
+  "$(leaps "$work/aq31.txt" exhaustive 6)" ">= 3x faster"
+row "k = 3, max 0.99, phenet 22 x 110" "$(alone "$work/ph.txt" 22 110 3 0.99)" \
+  "$(leaps "$work/ph.txt" exhaustive 3)" "never slower"
+row "k = 3, fish_toxicity 908 x 6" "$(alone "$work/fish.txt" 908 6 3 1.01)" \
+  "$(leaps "$work/fish.txt" exhaustive 3)" "never slower"
+row "k = 2, aquatictox 322 x 220" "$(alone "$work/aq.txt" 322 220 2 1.01)" \
+  "$(leaps "$work/aq.txt" exhaustive 2)" "never slower"
+row "k = 2, meltingpoint 4401 x 202" "$(alone "$work/mp.txt" 4401 202 2 1.01)" \
+  "$(leaps "$work/mp.txt" exhaustive 2)" "never slower"
 
-printf '\nThe exhaustive search of aquatictox 31 x 53, in the library alone:\n'
+printf '\nThe exhaustive search of aquatictox 31 x 53 in the library alone (no reading, no report\n'
+printf 'file), where its candidates went, and its instructions per candidate:\n'
 "$bench" --table "$work/aq31.txt" 31 53 6 0.99
+"$bench" --table "$work/aq31.txt" 31 53 5 0.99
 if command -v valgrind >/dev/null; then
-  with_block "$work/aq31.txt" 31 53 h 0.99 5 "$work/aq31_h5.txt"
   instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$velkor" -f \
-    "$work/aq31_h5.txt" "$work/h5.vkr" 2>&1 | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
-  candidates=$(awk 'BEGIN { n = 47; k = 5; c = 1; for (i = 0; i < k; ++i) c = c * (n - i) / (i + 1); printf "%.0f", c }')
-  printf 'k = 5: %s instructions for %s candidates, %.0f per candidate (the whole process)\n' \
+    "$work/aq31_h.txt" "$work/h6.vkr" 2>&1 | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+  candidates=$(awk 'BEGIN { n = 47; k = 6; c = 1; for (i = 0; i < k; ++i) c = c * (n - i) / (i + 1); printf "%.0f", c }')
+  printf 'k = 6: %s instructions for %s candidates, %.0f per candidate (the whole process)\n' \
     "$instructions" "$candidates" "$(echo "$instructions / $candidates" | bc -l)"
 fi
 

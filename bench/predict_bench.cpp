@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     const Measure reader = in_child([&] {
       velkit::Table cells;
-      return velkit::read_table_file(table.string(), 0, cells).empty() ? 0 : 1;
+      std::string error;
+      return velkit::read_table_file(table.string(), 0, cells, error) ? 0 : 1;
     });
     const Measure predict = in_child([&] {
       return run_program({VELKIT_BIN, "predict", (dir / "model.json").string(), table.string(),

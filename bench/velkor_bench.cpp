@@ -304,27 +304,35 @@ int table_row(const char* path, int m, int n, int k, double max) {
   velkor::remove_zero_descriptors(sink, d);  // as the driver conditions the data
   n = d.n;
   std::vector<double> times;
-  long engine_fits = 0;
+  velkor::SearchResult result;
   for (int run = 0; run < 3; ++run) {
     velkor::Console no_answers{std::string()};
     velkor::Run batch(sink, no_answers, velkor::Mode::batch);
     batch.screening = true;
     batch.fast_fits = true;
     const auto start = std::chrono::steady_clock::now();
-    const velkor::SearchResult result = velkor::heavy(batch, d, k, max);
+    result = velkor::heavy(batch, d, k, max);
     const auto stop = std::chrono::steady_clock::now();
     times.push_back(std::chrono::duration<double>(stop - start).count());
-    engine_fits = result.engine_fits;
   }
   std::fclose(sink);
   std::sort(times.begin(), times.end());
   const double candidates = std::round(std::pow(10.0, velkor::comb(n, k)));
+  // Where the candidates went: ruled out by the screen's proof (their fits cannot fail and they
+  // cannot pass), failed fits known from the pivots of the fit, fits that may succeed refused on
+  // a descriptor pair at the correlation limit, and the engine's fits.
+  const double by_pivots = static_cast<double>(result.failures_from_pivots);
+  const double by_limit = static_cast<double>(result.refused_by_limit);
+  const double engine = static_cast<double>(result.engine_fits);
+  const double screened = candidates - by_pivots - by_limit - engine;
   std::printf("%d x %d descriptors (all-zero ones removed), k = %d, max %.2f: ", m, n, k, max);
+  std::printf("candidates %.0f  seconds %.3f (median of 3, the search alone)  candidates/s %.4g\n",
+              candidates, times[1], candidates / times[1]);
   std::printf(
-      "candidates %.0f  seconds %.3f  candidates/s %.4g  to the engine %ld  "
-      "ruled out by the screen %.4f%%\n",
-      candidates, times[1], candidates / times[1], engine_fits,
-      100.0 * (1.0 - engine_fits / candidates));
+      "  ruled out by the screen %.4f%%  failed fits known from their pivots %.4f%% (of %ld "
+      "failed)  refused at the limit from the pair table %.4f%%  to the engine %.4f%% (%ld)\n",
+      100.0 * screened / candidates, 100.0 * by_pivots / candidates, result.failed_fits,
+      100.0 * by_limit / candidates, 100.0 * engine / candidates, result.engine_fits);
   return 0;
 }
 

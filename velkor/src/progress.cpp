@@ -9,8 +9,12 @@ namespace velkor {
 
 namespace {
 
-constexpr double kInterval = 0.5;       // seconds between two showings on the terminal
-constexpr double kFeedInterval = 0.05;  // and between two lines to the descriptor
+constexpr double kInterval = 0.5;  // seconds between two showings on the terminal
+// Between two lines to the descriptor; more often in the first quarter of a second, so that
+// the parent learns the pace of a new part soon.
+constexpr double kFeedInterval = 0.05;
+constexpr double kYoungFeedInterval = 0.01;
+constexpr double kYoung = 0.25;
 
 // Writes the whole text to the descriptor; a reader that went away is not an error of ours.
 void feed(int fd, const char* text, std::size_t size) {
@@ -51,7 +55,9 @@ void ProgressLine::update(std::uint64_t done) {
   done_ = done;
   if (finished_ || (!terminal_ && feed_fd_ < 0)) return;
   const auto now = std::chrono::steady_clock::now();
-  if (feed_fd_ >= 0 && std::chrono::duration<double>(now - last_feed_).count() >= kFeedInterval) {
+  const double age = std::chrono::duration<double>(now - start_).count();
+  const double interval = age < kYoung ? kYoungFeedInterval : kFeedInterval;
+  if (feed_fd_ >= 0 && std::chrono::duration<double>(now - last_feed_).count() >= interval) {
     last_feed_ = now;
     feed_count(done);
   }

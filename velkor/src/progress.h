@@ -1,7 +1,7 @@
 // The progress line of a long search: candidates done, percentage, models per second and the
 // time left, on a terminal, rewritten at most twice a second and erased at the end. A second
-// form, one "done total" line at a time, up to twenty a second, goes to a descriptor that a
-// parent program reads.
+// form, one "done total" line at a time, up to twenty a second (a hundred in the first
+// quarter of a second), goes to a descriptor that a parent program reads.
 #pragma once
 
 #include <chrono>

@@ -222,14 +222,12 @@ int run_heavy(HeavyOptions options) {
   if (options.report_file.empty()) {
     options.report_file = velkor::derived_report_name(options.data_file);
   }
-  if (std::string problem = input_file_problem(options.data_file, "the data set file");
-      !problem.empty())
+  if (std::string problem; !check_input_file(options.data_file, "the data set file", problem))
     return command_failure("heavy", problem + ".");
   RunFiles files;
   files.add_input(options.data_file, "the data set file");
   files.add_output(options.report_file);
-  if (std::string problem = files.problem(); !problem.empty())
-    return command_failure("heavy", problem + ".");
+  if (std::string problem; !files.check(problem)) return command_failure("heavy", problem + ".");
   ShardPlan plan;
   plan.velkor = options.velkor.empty() ? velkor_beside_self() : options.velkor;
   plan.data_file = options.data_file;

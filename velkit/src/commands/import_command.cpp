@@ -165,7 +165,7 @@ int run_command(CLI::App& command, ImportArguments& arguments) {
     const std::string json = import_summary_json(record, failure)
                                  .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
                              "\n";
-    if (std::string problem = write_whole_file(arguments.json_path, json); !problem.empty())
+    if (std::string problem; !write_whole_file(arguments.json_path, json, problem))
       return command_failure("import", problem);
   }
   return imported ? 0 : command_failure("import", failure);

@@ -27,7 +27,7 @@ int run_model(const ModelOptions& options) {
   files.add_input(options.report, "the report");
   files.add_input(options.train, "the training set");
   files.add_output(options.out);
-  if (std::string problem = files.problem(); !problem.empty()) throw std::runtime_error(problem);
+  if (std::string problem; !files.check(problem)) throw std::runtime_error(problem);
   std::string report_error;
   const std::optional<velkor::ParsedReport> read_back =
       velkor::read_report_file(options.report, report_error);
@@ -55,11 +55,11 @@ int run_model(const ModelOptions& options) {
   const std::optional<PredictionModel> model = model_from_validation(
       result, train, options.activity, provenance_now(options.report, options.train), error);
   if (!model) throw std::runtime_error(error);
-  if (std::string problem = write_whole_file(
+  if (!write_whole_file(
           options.out,
-          model_json(*model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-      !problem.empty())
-    throw std::runtime_error(problem);
+          model_json(*model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+          error))
+    throw std::runtime_error(error);
   std::printf("Model %d of %d in %s: %s, %d descriptors, %d training compounds\n",
               result.model_number, result.model_count, options.report.c_str(),
               velkor::strategy_name(result.strategy), result.k, result.training_count);

@@ -33,7 +33,7 @@ struct PredictOptions {
 };
 
 void write_or_throw(const std::string& path, const std::string& text) {
-  if (std::string problem = write_whole_file(path, text); !problem.empty())
+  if (std::string problem; !write_whole_file(path, text, problem))
     throw std::runtime_error(problem);
 }
 
@@ -50,7 +50,7 @@ int run_predict(const PredictOptions& options) {
   if (!options.html.empty())
     for (const char* name : {"insubria.svg", "predictions.svg", "predictions.html"})
       files.add_output((dir / name).string());
-  if (std::string problem = files.problem(); !problem.empty()) throw std::runtime_error(problem);
+  if (std::string problem; !files.check(problem)) throw std::runtime_error(problem);
   std::string error;
   const std::optional<PredictionModel> model_read = read_model_file(options.model, error);
   if (!model_read) throw std::runtime_error(error);
@@ -83,7 +83,10 @@ int run_predict(const PredictOptions& options) {
 
   // OUT.tsv is written as the compounds come and put in place whole at the end.
   AtomicFile out(options.out);
-  if (out.stream() == nullptr) throw std::runtime_error(out.commit());
+  if (out.stream() == nullptr) {
+    out.commit(error);
+    throw std::runtime_error(error);
+  }
   std::fputs(prediction_tsv_header(context.observed).c_str(), out.stream());
   const std::optional<PredictionSummary> predicted = predict_compounds(
       model, *source,
@@ -94,7 +97,7 @@ int run_predict(const PredictOptions& options) {
       error);
   if (!predicted) throw std::runtime_error(error);
   const PredictionSummary& summary = *predicted;
-  if (std::string problem = out.commit(); !problem.empty()) throw std::runtime_error(problem);
+  if (!out.commit(error)) throw std::runtime_error(error);
 
   std::string page;
   if (!options.html.empty()) {
@@ -106,12 +109,11 @@ int run_predict(const PredictOptions& options) {
     const std::string insubria = insubria_svg(model, summary);
     const std::string histogram = prediction_histogram_svg(model, summary);
     page = (dir / "predictions.html").string();
-    if (std::string problem = write_whole_files(
-            {{(dir / "insubria.svg").string(), insubria},
-             {(dir / "predictions.svg").string(), histogram},
-             {page, prediction_html(model, summary, context, insubria, histogram)}});
-        !problem.empty())
-      throw std::runtime_error(problem);
+    if (!write_whole_files({{(dir / "insubria.svg").string(), insubria},
+                            {(dir / "predictions.svg").string(), histogram},
+                            {page, prediction_html(model, summary, context, insubria, histogram)}},
+                           error))
+      throw std::runtime_error(error);
   }
   if (!options.json.empty())
     write_or_throw(options.json,

@@ -65,7 +65,7 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
   if (!options.activities.empty()) {
     ActivityTable read;
     if (!read_activity_table(options.activities, options.activities_id, options.activity, &read,
-                             &error)) {
+                             error)) {
       return command_failure("descriptors", error, kNothingWritten);
     }
     for (const std::string& problem : read.problems)
@@ -101,14 +101,15 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
     }
   }
   const std::string compounds = compound_ids_path_for(options.output);
-  error = dataset_problem(set.data, block);
-  if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
+  if (!check_dataset(set.data, block, error))
+    return command_failure("descriptors", error, kNothingWritten);
   std::ostringstream data;
   write_dataset(data, set.data, block);
-  error = write_whole_files({{options.output, data.str()},
-                             {compounds, structure_compounds_text(set)},
-                             {descriptor_source_path(options.output), source_text(options)}});
-  if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
+  if (!write_whole_files({{options.output, data.str()},
+                          {compounds, structure_compounds_text(set)},
+                          {descriptor_source_path(options.output), source_text(options)}},
+                         error))
+    return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu compounds, %zu descriptors%s; compound ids and SMILES in %s\n",
               options.output.c_str(), static_cast<std::size_t>(set.data.m),
               static_cast<std::size_t>(set.data.n),
@@ -129,12 +130,12 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
   files.add_output(options.output);
   if (data_set) files.add_output(compound_ids_path_for(options.output));
   files.add_output(descriptor_source_path(options.output));
-  if (std::string problem = files.problem(); !problem.empty()) {
+  if (std::string problem; !files.check(problem)) {
     return command_failure("descriptors", problem, kUsageError);
   }
   StructureRunOptions run;
   if (!parse_family_names(options.sets.empty() ? std::vector<std::string>{"all"} : options.sets,
-                          &run.families, &error)) {
+                          &run.families, error)) {
     return command_failure("descriptors", error, kUsageError);
   }
   run.standardise = !options.no_standardise;
@@ -155,12 +156,12 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
     smiles.smiles_column = options.smiles_column;
     smiles.id_column = options.id;
     smiles.activity_column = joined ? std::string() : options.activity;
-    read = read_smiles_input(options.smiles, smiles, &input, &error);
+    read = read_smiles_input(options.smiles, smiles, &input, error);
   } else {
     SdInputOptions sd;
     sd.id_property = options.id;
     sd.activity_property = joined ? std::string() : options.activity;
-    read = read_sd_input(options.sdf, sd, &input, &notes, &error);
+    read = read_sd_input(options.sdf, sd, &input, &notes, error);
   }
   if (!read) return command_failure("descriptors", error, kNothingWritten);
 
@@ -172,7 +173,7 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
     std::fflush(stderr);
   };
   StructureTable table;
-  if (!compute_structure_table(input, run, progress, &table, &error)) {
+  if (!compute_structure_table(input, run, progress, &table, error)) {
     return command_failure("descriptors", error, kNothingWritten);
   }
   std::printf("velkit descriptors: %s %s, %zu structures read (RDKit %s%s)\n", input.layout.c_str(),
@@ -196,7 +197,7 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
   if (joined) {  // the table's activities in the activity column of the CSV
     ActivityTable activities;
     if (!read_activity_table(options.activities, options.activities_id, options.activity,
-                             &activities, &error)) {
+                             &activities, error)) {
       return command_failure("descriptors", error, kNothingWritten);
     }
     std::map<std::string, double> activity_of;
@@ -207,9 +208,10 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
       row.activity_text = found == activity_of.end() ? std::string() : format_value(found->second);
     }
   }
-  error = write_whole_files({{options.output, structure_csv_text(table, activity_name)},
-                             {descriptor_source_path(options.output), source_text(options)}});
-  if (!error.empty()) return command_failure("descriptors", error, kNothingWritten);
+  if (!write_whole_files({{options.output, structure_csv_text(table, activity_name)},
+                          {descriptor_source_path(options.output), source_text(options)}},
+                         error))
+    return command_failure("descriptors", error, kNothingWritten);
   std::printf("wrote %s: %zu rows, %zu descriptors (velkit import reads it)\n",
               options.output.c_str(), table.rows.size(), table.names.size());
   return kWritten;

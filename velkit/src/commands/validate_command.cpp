@@ -167,12 +167,11 @@ void check_files(const ValidateOptions& options, const std::string& ids_path,
                                                         {ids_path, "the compound ids file"}};
   for (const auto& [path, what] : inputs) {
     if (path.empty()) continue;
-    if (std::string problem = input_file_problem(path, what); !problem.empty())
-      throw RunFailure(problem);
+    if (std::string problem; !check_input_file(path, what, problem)) throw RunFailure(problem);
     files.add_input(path, what);
   }
   for (const char* name : kOutputNames) files.add_output((dir / name).string());
-  if (std::string problem = files.problem(); !problem.empty()) throw RunFailure(problem);
+  if (std::string problem; !files.check(problem)) throw RunFailure(problem);
 }
 
 // "2026-12-21 17:58 UTC".
@@ -316,7 +315,7 @@ int run_validate(const ValidateOptions& options) {
   outputs.push_back(
       {(dir / "model.json").string(),
        model_json(*model).dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"});
-  if (std::string problem = write_whole_files(outputs); !problem.empty()) throw RunFailure(problem);
+  if (std::string problem; !write_whole_files(outputs, problem)) throw RunFailure(problem);
   if (!result.randomisation) {
     std::error_code ignored;
     std::filesystem::remove(dir / "y_randomisation.svg", ignored);

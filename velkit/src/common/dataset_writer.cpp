@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "common/output_file.h"
@@ -21,49 +22,60 @@ std::string format_value(double value) {
   return std::string(text, written.ptr);
 }
 
-static std::string name_problem(const std::string& name, std::size_t column) {
-  const std::string where = "descriptor " + std::to_string(column + 1);
-  if (name.empty()) return where + " has an empty name";
-  if (name.size() > kMaxNameLength)
-    return where + " has a name of " + std::to_string(name.size()) + " characters (at most " +
-           std::to_string(kMaxNameLength) + "): " + name;
-  for (unsigned char c : name)
-    if (std::isspace(c)) return where + " has white space in its name: \"" + name + "\"";
-  return {};
+// Sets the failure's message; false, for a return.
+static bool failed(std::string& error, std::string message) {
+  error = std::move(message);
+  return false;
 }
 
-static std::string block_problem(const velkor::Parameters& block) {
+static bool check_name(const std::string& name, std::size_t column, std::string& error) {
+  const std::string where = "descriptor " + std::to_string(column + 1);
+  if (name.empty()) return failed(error, where + " has an empty name");
+  if (name.size() > kMaxNameLength)
+    return failed(error, where + " has a name of " + std::to_string(name.size()) +
+                             " characters (at most " + std::to_string(kMaxNameLength) +
+                             "): " + name);
+  for (unsigned char c : name)
+    if (std::isspace(c))
+      return failed(error, where + " has white space in its name: \"" + name + "\"");
+  return true;
+}
+
+static bool check_block(const velkor::Parameters& block, std::string& error) {
   const auto letter = static_cast<unsigned char>(block.algorithm);
   if (!std::isgraph(letter) || std::isdigit(letter))
-    return "the strategy letter must be a printable character other than a digit";
-  if (block.use < 1) return "the model size must be at least 1";
-  if (block.start_no < 1) return "the first descriptor of the heavy search must be at least 1";
+    return failed(error, "the strategy letter must be a printable character other than a digit");
+  if (block.use < 1) return failed(error, "the model size must be at least 1");
+  if (block.start_no < 1)
+    return failed(error, "the first descriptor of the heavy search must be at least 1");
   if (!std::isfinite(block.max) || !std::isfinite(block.min))
-    return "max and min must be finite numbers";
-  return {};
+    return failed(error, "max and min must be finite numbers");
+  return true;
 }
 
-std::string dataset_problem(const DataSet& data, const std::optional<velkor::Parameters>& block) {
+bool check_dataset(const DataSet& data, const std::optional<velkor::Parameters>& block,
+                   std::string& error) {
   const std::size_t m = data.m > 0 ? static_cast<std::size_t>(data.m) : 0;
   const std::size_t n = data.n > 0 ? static_cast<std::size_t>(data.n) : 0;
-  if (m == 0) return "the data set has no compound";
-  if (n == 0) return "the data set has no descriptor";
+  if (m == 0) return failed(error, "the data set has no compound");
+  if (n == 0) return failed(error, "the data set has no descriptor");
   if (data.x.size() != m * n || data.y.size() != m)
-    return "the data set holds " + std::to_string(data.x.size()) + " values and " +
-           std::to_string(data.y.size()) + " activities, not " + std::to_string(m) + " x " +
-           std::to_string(n);
+    return failed(error, "the data set holds " + std::to_string(data.x.size()) + " values and " +
+                             std::to_string(data.y.size()) + " activities, not " +
+                             std::to_string(m) + " x " + std::to_string(n));
   const std::vector<std::string> names = descriptor_names(data);
   for (std::size_t j = 0; j < n; ++j)
-    if (std::string problem = name_problem(names[j], j); !problem.empty()) return problem;
+    if (!check_name(names[j], j, error)) return false;
   for (std::size_t k = 0; k < data.x.size(); ++k)
     if (!std::isfinite(data.x[k]))
-      return "compound " + std::to_string(k / n + 1) + ", descriptor " + names[k % n] +
-             ": the value is not a finite number";
+      return failed(error, "compound " + std::to_string(k / n + 1) + ", descriptor " +
+                               names[k % n] + ": the value is not a finite number");
   for (std::size_t i = 0; i < m; ++i)
     if (!std::isfinite(data.y[i]))
-      return "compound " + std::to_string(i + 1) + ": the activity is not a finite number";
-  if (block) return block_problem(*block);
-  return {};
+      return failed(error,
+                    "compound " + std::to_string(i + 1) + ": the activity is not a finite number");
+  if (block) return check_block(*block, error);
+  return true;
 }
 
 static void write_block(std::ostream& out, const velkor::Parameters& block, std::size_t m,
@@ -100,13 +112,12 @@ void write_dataset(std::ostream& out, const DataSet& data,
   for (double activity : data.y) out << format_value(activity) << '\n';
 }
 
-std::string write_dataset_file(const std::string& path, const DataSet& data,
-                               const std::optional<velkor::Parameters>& block) {
-  if (std::string problem = dataset_problem(data, block); !problem.empty())
-    return path + ": " + problem;
+bool write_dataset_file(const std::string& path, const DataSet& data,
+                        const std::optional<velkor::Parameters>& block, std::string& error) {
+  if (!check_dataset(data, block, error)) return failed(error, path + ": " + error);
   std::ostringstream text;
   write_dataset(text, data, block);
-  return write_whole_file(path, text.str());
+  return write_whole_file(path, text.str(), error);
 }
 
 }  // namespace velkit

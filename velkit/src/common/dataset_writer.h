@@ -37,20 +37,20 @@ std::string format_value(double value);
 
 // Why `data` cannot be written as a velkor data set (no compound or descriptor, sizes that do not
 // agree, a name that is empty, holds white space or is longer than kMaxNameLength, a value that is
-// not finite), or an empty string when it can. `block`, when given, is checked too (strategy letter
-// a printable non-blank character, model size at least 1).
-std::string dataset_problem(const DataSet& data, const std::optional<velkor::Parameters>& block);
+// not finite): false, with the reason in `error`. `block`, when given, is checked too (strategy
+// letter a printable non-blank character, model size at least 1).
+bool check_dataset(const DataSet& data, const std::optional<velkor::Parameters>& block,
+                   std::string& error);
 
 // Writes the data set in velkor's layout, with the parameter block in front when `block` is given.
 // Names are separated by one tab, values by one tab, every line ends with '\n'. The data must have
-// passed dataset_problem.
+// passed check_dataset.
 void write_dataset(std::ostream& out, const DataSet& data,
                    const std::optional<velkor::Parameters>& block);
 
-// Checks the data, then writes it into the file `path` (created or replaced). Returns an empty
-// string on success, otherwise a message naming the file or the fault; on a failure no file is
-// left behind in place of the old one.
-std::string write_dataset_file(const std::string& path, const DataSet& data,
-                               const std::optional<velkor::Parameters>& block);
+// Checks the data, then writes it into the file `path` (created or replaced). False on a failure,
+// with `error` naming the file or the fault; no file is then left behind in place of the old one.
+bool write_dataset_file(const std::string& path, const DataSet& data,
+                        const std::optional<velkor::Parameters>& block, std::string& error);
 
 }  // namespace velkit

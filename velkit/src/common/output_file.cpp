@@ -71,30 +71,42 @@ mode_t new_file_mode() {
 
 }  // namespace
 
-std::string output_target_problem(const std::string& path) {
+bool check_output_target(const std::string& path, std::string& error) {
   struct stat st {};
-  if (path.empty()) return "an output has an empty name";
-  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
-  return "the output " + in_quotes(path) + " exists and is " + kind_of(st.st_mode) +
-         "; velkit writes only regular files";
+  if (path.empty()) {
+    error = "an output has an empty name";
+    return false;
+  }
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  error = "the output " + in_quotes(path) + " exists and is " + kind_of(st.st_mode) +
+          "; velkit writes only regular files";
+  return false;
 }
 
-std::string input_file_problem(const std::string& path, const std::string& what) {
+bool check_input_file(const std::string& path, const std::string& what, std::string& error) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    const int error = errno;
-    if (error == ENOENT) return what + " " + in_quotes(path) + " does not exist";
-    return "can not read " + what + " " + in_quotes(path) + ": " + std::strerror(error);
+    const int failure = errno;
+    if (failure == ENOENT)
+      error = what + " " + in_quotes(path) + " does not exist";
+    else
+      error = "can not read " + what + " " + in_quotes(path) + ": " + std::strerror(failure);
+    return false;
   }
-  if (!S_ISREG(st.st_mode))
-    return what + " " + in_quotes(path) + " is " + kind_of(st.st_mode) +
-           (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)
-                ? ", not a regular file; save it to a file first"
-                : ", not a regular file");
+  if (!S_ISREG(st.st_mode)) {
+    error = what + " " + in_quotes(path) + " is " + kind_of(st.st_mode) +
+            (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)
+                 ? ", not a regular file; save it to a file first"
+                 : ", not a regular file");
+    return false;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "can not read " + what + " " + in_quotes(path) + ": " + std::strerror(errno);
+  if (fd < 0) {
+    error = "can not read " + what + " " + in_quotes(path) + ": " + std::strerror(errno);
+    return false;
+  }
   ::close(fd);
-  return {};
+  return true;
 }
 
 void RunFiles::add_input(const std::string& path, const std::string& what) {
@@ -103,33 +115,34 @@ void RunFiles::add_input(const std::string& path, const std::string& what) {
 
 void RunFiles::add_output(const std::string& path) { outputs_.push_back(path); }
 
-std::string RunFiles::problem() const {
+bool RunFiles::check(std::string& error) const {
   std::vector<Identity> outputs;
   for (const std::string& output : outputs_) {
-    if (std::string problem = output_target_problem(output); !problem.empty()) return problem;
+    if (!check_output_target(output, error)) return false;
     outputs.push_back(identity_of(output));
   }
   for (const Input& input : inputs_) {
     const Identity in = identity_of(input.path);
     if (!in.exists) continue;  // reading it fails on its own, with its own message
     for (std::size_t o = 0; o < outputs_.size(); ++o)
-      if (outputs[o] == in)
-        return "the output " + in_quotes(outputs_[o]) + " is " + input.what + " " +
-               in_quotes(input.path) + "; velkit never writes over an input: name another output";
+      if (outputs[o] == in) {
+        error = "the output " + in_quotes(outputs_[o]) + " is " + input.what + " " +
+                in_quotes(input.path) + "; velkit never writes over an input: name another output";
+        return false;
+      }
   }
   for (std::size_t a = 0; a < outputs_.size(); ++a)
     for (std::size_t b = a + 1; b < outputs_.size(); ++b)
-      if (outputs[a] == outputs[b])
-        return "the outputs " + in_quotes(outputs_[a]) + " and " + in_quotes(outputs_[b]) +
-               " are one file: name two different files";
-  return {};
+      if (outputs[a] == outputs[b]) {
+        error = "the outputs " + in_quotes(outputs_[a]) + " and " + in_quotes(outputs_[b]) +
+                " are one file: name two different files";
+        return false;
+      }
+  return true;
 }
 
 AtomicFile::AtomicFile(const std::string& path) : path_(path), target_(path) {
-  if (std::string problem = output_target_problem(path); !problem.empty()) {
-    error_ = problem;
-    return;
-  }
+  if (!check_output_target(path, error_)) return;
   struct stat st {};
   std::error_code failed;
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -160,55 +173,58 @@ AtomicFile::~AtomicFile() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-std::string AtomicFile::fail(const std::string& why) {
+void AtomicFile::fail(const std::string& why) {
   if (error_.empty()) error_ = "can not write " + in_quotes(path_) + ": " + why;
-  return error_;
 }
 
-std::string AtomicFile::commit() {
-  if (!error_.empty()) return error_;
-  errno = 0;
-  const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  const int write_error = errno;
-  const bool closed = std::fclose(stream_) == 0;
-  const int close_error = errno;
-  stream_ = nullptr;
-  if (!written || !closed) {
-    const int error = !written ? write_error : close_error;
-    return fail(error ? std::strerror(error) : "a write has failed");
+bool AtomicFile::commit(std::string& error) {
+  if (error_.empty()) {
+    errno = 0;
+    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    const int write_error = errno;
+    const bool closed = std::fclose(stream_) == 0;
+    const int close_error = errno;
+    stream_ = nullptr;
+    if (!written || !closed) {
+      const int failure = !written ? write_error : close_error;
+      fail(failure ? std::strerror(failure) : "a write has failed");
+    } else if (check_output_target(target_, error_)) {
+      // The target may have been replaced by something else while the file was written.
+      if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
+        fail(std::strerror(errno));
+      else
+        temporary_.clear();
+    }
   }
-  // The target may have been replaced by something else while the file was written.
-  if (std::string problem = output_target_problem(target_); !problem.empty()) {
-    error_ = problem;
-    return error_;
-  }
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(std::strerror(errno));
-  temporary_.clear();
-  return {};
+  if (error_.empty()) return true;
+  error = error_;
+  return false;
 }
 
-std::string write_whole_file(const std::string& path, std::string_view text) {
+bool write_whole_file(const std::string& path, std::string_view text, std::string& error) {
   AtomicFile file(path);
   // A short write leaves the stream's error set, which commit() reports.
   if (file.stream()) std::fwrite(text.data(), 1, text.size(), file.stream());
-  return file.commit();
+  return file.commit(error);
 }
 
-std::string write_whole_files(const std::vector<OutputText>& files) {
+bool write_whole_files(const std::vector<OutputText>& files, std::string& error) {
   std::vector<std::unique_ptr<AtomicFile>> written;
   for (const OutputText& file : files) {
     written.push_back(std::make_unique<AtomicFile>(file.path));
     std::FILE* stream = written.back()->stream();
-    if (!stream) return written.back()->commit();
+    if (!stream) return written.back()->commit(error);
     std::fwrite(file.text.data(), 1, file.text.size(), stream);
     errno = 0;
-    if (std::fflush(stream) != 0 || std::ferror(stream))
-      return "can not write '" + file.path +
-             "': " + (errno ? std::strerror(errno) : "a write has failed");
+    if (std::fflush(stream) != 0 || std::ferror(stream)) {
+      error = "can not write '" + file.path +
+              "': " + (errno ? std::strerror(errno) : "a write has failed");
+      return false;
+    }
   }
   for (const std::unique_ptr<AtomicFile>& file : written)
-    if (std::string problem = file->commit(); !problem.empty()) return problem;
-  return {};
+    if (!file->commit(error)) return false;
+  return true;
 }
 
 bool same_file(const std::string& a, const std::string& b) {

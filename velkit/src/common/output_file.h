@@ -13,13 +13,12 @@
 //   other spellings of one file are caught. A command checks its RunFiles before it writes
 //   anything.
 //
-// Errors are returned as text naming the file, empty when all went well.
+// A function that can fail returns false and puts the reason, naming the file, in `error`.
 //
 //   RunFiles files;
 //   files.add_input(table_path, "the table");
 //   files.add_output(output_path);
-//   if (std::string problem = files.problem(); !problem.empty()) return problem;
-//   if (std::string problem = write_whole_file(output_path, text); !problem.empty()) ...
+//   if (!files.check(error) || !write_whole_file(output_path, text, error)) return false;
 #pragma once
 
 #include <cstdio>
@@ -30,13 +29,13 @@
 
 namespace velkit {
 
-// Why `path` cannot be an output: it exists and is not a regular file. Empty when it can.
-std::string output_target_problem(const std::string& path);
+// False when `path` cannot be an output: it exists and is not a regular file.
+bool check_output_target(const std::string& path, std::string& error);
 
-// Why `path` cannot be read as an input file: it does not exist, is a folder, a FIFO or another
-// special file, or cannot be read. Empty when it can. `what` names it in the message
-// ("the table"); the message then reads "the table 'x.csv' is a folder".
-std::string input_file_problem(const std::string& path, const std::string& what);
+// False when `path` cannot be read as an input file: it does not exist, is a folder, a FIFO or
+// another special file, or cannot be read. `what` names it in the message ("the table"); the
+// message then reads "the table 'x.csv' is a folder".
+bool check_input_file(const std::string& path, const std::string& what, std::string& error);
 
 // The files one run reads and writes.
 class RunFiles {
@@ -45,10 +44,10 @@ class RunFiles {
   void add_input(const std::string& path, const std::string& what);
   void add_output(const std::string& path);
 
-  // The first of these problems, in words that name the files; empty when there is none: an
-  // output that exists and is not a regular file, an output that is one of the inputs, two
-  // outputs that are one file.
-  std::string problem() const;
+  // False on the first of these problems, with `error` naming the files: an output that exists
+  // and is not a regular file, an output that is one of the inputs, two outputs that are one
+  // file.
+  bool check(std::string& error) const;
 
  private:
   struct Input {
@@ -64,7 +63,7 @@ class RunFiles {
 class AtomicFile {
  public:
   // Makes the temporary file beside `path`; when that fails, stream() is null and commit()
-  // returns the reason.
+  // gives the reason.
   explicit AtomicFile(const std::string& path);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -72,12 +71,12 @@ class AtomicFile {
 
   std::FILE* stream() const { return stream_; }
 
-  // Closes the temporary file and renames it onto the target. Empty on success, else the
-  // reason naming the target ("can not write 'x.txt': No space left on device").
-  std::string commit();
+  // Closes the temporary file and renames it onto the target. False when that fails, with the
+  // reason naming the target in `error` ("can not write 'x.txt': No space left on device").
+  bool commit(std::string& error);
 
  private:
-  std::string fail(const std::string& why);
+  void fail(const std::string& why);
 
   std::string path_;    // the target as named
   std::string target_;  // where the file goes: the target, or the file a link to it leads to
@@ -87,7 +86,7 @@ class AtomicFile {
 };
 
 // Writes `text` as the whole content of `path` through an AtomicFile.
-std::string write_whole_file(const std::string& path, std::string_view text);
+bool write_whole_file(const std::string& path, std::string_view text, std::string& error);
 
 // One file of a set written together.
 struct OutputText {
@@ -98,7 +97,7 @@ struct OutputText {
 // Writes a set of files that belong together: each one under its temporary name first, and
 // only when all of them are written whole are they renamed into place, in order. A write that
 // fails leaves every older file as it was. Check the paths with RunFiles first.
-std::string write_whole_files(const std::vector<OutputText>& files);
+bool write_whole_files(const std::vector<OutputText>& files, std::string& error);
 
 // True when both paths name one existing file (also through links or another spelling).
 bool same_file(const std::string& a, const std::string& b);

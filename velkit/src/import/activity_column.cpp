@@ -50,8 +50,8 @@ std::optional<double> qualified_number(std::string_view text, bool decimal_comma
   return cell_number(trimmed(text.substr(sign)), decimal_comma);
 }
 
-std::string read_activity_column(const Table& table, std::size_t column, QualifiedPolicy policy,
-                                 ActivityColumn& activity) {
+bool read_activity_column(const Table& table, std::size_t column, QualifiedPolicy policy,
+                          ActivityColumn& activity, std::string& error) {
   const bool decimal_comma = table.separator == ';';
   const std::size_t m = table.row_count();
   activity = ActivityColumn{};
@@ -81,10 +81,12 @@ std::string read_activity_column(const Table& table, std::size_t column, Qualifi
     }
   }
   const std::string name = "activity " + table.header[column] + ": ";
-  if (numbers == 0 && text == 0)
-    return name + "no number in any of " + count_text(m) + " (every cell is empty or missing)";
+  if (numbers == 0 && text == 0) {
+    error = name + "no number in any of " + count_text(m) + " (every cell is empty or missing)";
+    return false;
+  }
   // A column that is mostly text is not an activity column, however many numbers it also holds.
-  if (numbers > 0 && text <= numbers) return {};
+  if (numbers > 0 && text <= numbers) return true;
   const std::string example = "line " + std::to_string(table.row_lines[*first_text]) + ": " +
                               quoted(table.cell(*first_text, column));
   std::string message = name + "no number in " +
@@ -99,7 +101,8 @@ std::string read_activity_column(const Table& table, std::size_t column, Qualifi
     message +=
         "; --activity must name a column of measured values (a class such as active/inactive "
         "is no activity for a regression)";
-  return message;
+  error = message;
+  return false;
 }
 
 }  // namespace velkit

@@ -34,10 +34,10 @@ struct ActivityColumn {
   std::vector<QualifiedActivity> qualified;  // every activity with a relation, in row order
 };
 
-// Reads the activity column `column` of `table`. Returns an empty string, or, when the column
-// holds no number in any compound or text in most of them, a message that names the column, the
-// count and the first text cell, with the likely fix (decimal commas in a comma-separated table).
-std::string read_activity_column(const Table& table, std::size_t column, QualifiedPolicy policy,
-                                 ActivityColumn& activity);
+// Reads the activity column `column` of `table`. False when the column holds no number in any
+// compound or text in most of them, with `error` naming the column, the count and the first text
+// cell, with the likely fix (decimal commas in a comma-separated table).
+bool read_activity_column(const Table& table, std::size_t column, QualifiedPolicy policy,
+                          ActivityColumn& activity, std::string& error);
 
 }  // namespace velkit

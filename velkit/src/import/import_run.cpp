@@ -26,6 +26,12 @@ std::string test_set_path(const std::string& output_path) {
 
 namespace {
 
+// Sets the failure's message; false, for a return.
+bool failed(std::string& error, std::string message) {
+  error = std::move(message);
+  return false;
+}
+
 // The descriptor cells as numbers, column by column, NaN where a value is missing. A
 // semicolon-separated table may write a decimal comma.
 void read_numbers(const Table& table, const ColumnRoles& roles, DescriptorColumns& descriptors) {
@@ -65,11 +71,11 @@ std::vector<std::string> compound_ids(const Table& table, const ColumnRoles& rol
   return ids;
 }
 
-std::vector<std::string> read_id_list(const std::string& path, std::string& error) {
+std::optional<std::vector<std::string>> read_id_list(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open the test id list " + path;
-    return {};
+    return std::nullopt;
   }
   std::vector<std::string> ids;
   std::string line;
@@ -82,24 +88,25 @@ std::vector<std::string> read_id_list(const std::string& path, std::string& erro
   return ids;
 }
 
-// For each of the kept compounds, whether it is a test compound.
-std::vector<bool> choose_test_set(const ImportOptions& options, const DescriptorColumns& table,
-                                  const std::vector<double>& activities,
-                                  const std::vector<std::string>& ids,
-                                  const std::vector<std::string>& smiles,
-                                  const std::vector<std::size_t>& kept_compounds,
-                                  const std::vector<std::size_t>& kept_descriptors,
-                                  ImportRecord& record, std::string& error) {
+// For each of the kept compounds, whether it is a test compound; nullopt with `error` when the
+// test set cannot be chosen.
+std::optional<std::vector<bool>> choose_test_set(
+    const ImportOptions& options, const DescriptorColumns& table,
+    const std::vector<double>& activities, const std::vector<std::string>& ids,
+    const std::vector<std::string>& smiles, const std::vector<std::size_t>& kept_compounds,
+    const std::vector<std::size_t>& kept_descriptors, ImportRecord& record, std::string& error) {
   const std::size_t m = kept_compounds.size();
   if (options.test_ids_path) {
     record.split = "test ids";
-    const std::vector<std::string> wanted = read_id_list(*options.test_ids_path, error);
-    std::unordered_set<std::string> wanted_set(wanted.begin(), wanted.end());
+    const std::optional<std::vector<std::string>> wanted =
+        read_id_list(*options.test_ids_path, error);
+    if (!wanted) return std::nullopt;
+    std::unordered_set<std::string> wanted_set(wanted->begin(), wanted->end());
     std::unordered_set<std::string> all_ids(ids.begin(), ids.end());
-    for (const std::string& id : wanted)
+    for (const std::string& id : *wanted)
       if (!all_ids.count(id)) {
         error = *options.test_ids_path + ": the id " + id + " is not in the table";
-        return {};
+        return std::nullopt;
       }
     std::vector<bool> test(m);
     for (std::size_t r = 0; r < m; ++r) test[r] = wanted_set.count(ids[kept_compounds[r]]) > 0;
@@ -110,7 +117,7 @@ std::vector<bool> choose_test_set(const ImportOptions& options, const Descriptor
     error = "a test fraction of " + format_value(*options.test_fraction) + " of " +
             std::to_string(m) + " compounds leaves " +
             (test_count == 0 ? "no test compound" : "no training compound");
-    return {};
+    return std::nullopt;
   }
   switch (options.split) {
     case SplitMethod::kennard_stone:
@@ -131,7 +138,7 @@ std::vector<bool> choose_test_set(const ImportOptions& options, const Descriptor
       record.seed = options.seed;
       if (smiles.empty()) {
         error = "--split scaffold needs the structures: a column headed SMILES, or --smiles COLUMN";
-        return {};
+        return std::nullopt;
       }
       std::vector<std::string> kept_smiles;
       for (std::size_t i : kept_compounds) kept_smiles.push_back(smiles[i]);
@@ -144,12 +151,12 @@ std::vector<bool> choose_test_set(const ImportOptions& options, const Descriptor
         error = "--split scaffold: each of the " + std::to_string(split.groups) +
                 " scaffold groups holds more than the " + std::to_string(test_count) +
                 " test compounds of the fraction; choose a larger --test-fraction";
-        return {};
+        return std::nullopt;
       }
       return split.test;
     }
   }
-  return {};
+  return std::vector<bool>(m);
 }
 
 DataSet data_set_of(const DescriptorColumns& table, const std::vector<double>& activities,
@@ -196,25 +203,26 @@ std::string compound_list_text(const std::vector<std::string>& ids,
   return text;
 }
 
-// The structure column: --smiles COLUMN, else a column headed SMILES in any case. It is not a
-// descriptor: it leaves the descriptors for the other columns with the role "structure".
-std::optional<std::size_t> take_structure_column(const Table& table, const ImportOptions& options,
-                                                 ColumnRoles& roles, std::string& error) {
-  std::optional<std::size_t> column;
+// The structure column: --smiles COLUMN, else a column headed SMILES in any case (`column` stays
+// nullopt when there is none). It is not a descriptor: it leaves the descriptors for the other
+// columns with the role "structure". False when --smiles names no usable column.
+bool take_structure_column(const Table& table, const ImportOptions& options, ColumnRoles& roles,
+                           std::optional<std::size_t>& column, std::string& error) {
+  column.reset();
   if (options.smiles_column) {
     column = find_column(table, *options.smiles_column, "--smiles", error);
-    if (!column) return std::nullopt;
+    if (!column) return false;
   } else {
     for (std::size_t j = 0; j < table.column_count() && !column; ++j) {
       std::string header = table.header[j];
       for (char& c : header) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (header == "smiles") column = j;
     }
-    if (!column) return std::nullopt;
+    if (!column) return true;
   }
   if (*column == roles.activity) {
     error = "--smiles: that column is the activity column";
-    return std::nullopt;
+    return false;
   }
   const auto at = std::find(roles.descriptors.begin(), roles.descriptors.end(), *column);
   if (at != roles.descriptors.end()) {
@@ -226,7 +234,7 @@ std::optional<std::size_t> take_structure_column(const Table& table, const Impor
                                          }),
                         other);
   }
-  return column;
+  return true;
 }
 
 // The SMILES of every row (blanks around them removed, tabs and line ends made blanks).
@@ -244,15 +252,12 @@ std::vector<std::string> structure_cells(const Table& table, std::size_t column)
 // The files of an import, checked before the table is read: the table and the test id list
 // are inputs; the data set, the test set (written, or removed when stale), the compound list and
 // the JSON summary are outputs.
-std::string files_problem(const ImportOptions& options) {
-  if (std::string problem = input_file_problem(options.table_path, "the table"); !problem.empty())
-    return problem;
+bool check_import_files(const ImportOptions& options, std::string& error) {
+  if (!check_input_file(options.table_path, "the table", error)) return false;
   RunFiles files;
   files.add_input(options.table_path, "the table");
   if (options.test_ids_path) {
-    if (std::string problem = input_file_problem(*options.test_ids_path, "the test id list");
-        !problem.empty())
-      return problem;
+    if (!check_input_file(*options.test_ids_path, "the test id list", error)) return false;
     files.add_input(*options.test_ids_path, "the test id list");
   }
   files.add_output(options.output_path);
@@ -260,7 +265,7 @@ std::string files_problem(const ImportOptions& options) {
   files.add_output(compound_ids_path_for(options.output_path));
   files.add_output(descriptor_source_path(options.output_path));
   if (!options.json_path.empty()) files.add_output(options.json_path);
-  return files.problem();
+  return files.check(error);
 }
 
 void record_columns(const Table& table, const ColumnRoles& roles, ImportRecord& record) {
@@ -296,15 +301,18 @@ void name_activity_drops(const ActivityColumn& activity, std::vector<Drop>& drop
       drop.reason = activity.reasons[drop.index];
 }
 
-// The activity column of a table of structures holds numbers, and so may its row counter; a
+// False when the table is one of structures, not of descriptors, with what to run instead. The
+// activity column of a table of structures holds numbers, and so may its row counter; a
 // descriptor table has some other column of numbers.
-std::string structure_problem(const Table& table, const std::string& activity_choice,
-                              const std::string& path) {
+bool check_not_structures(const Table& table, const std::string& activity_choice,
+                          const std::string& path, std::string& error) {
   std::string ignored;
   const std::size_t activity =
       find_column(table, activity_choice, "--activity", ignored).value_or(std::string::npos);
   const std::size_t smiles = structure_column(table, activity);
-  return smiles == std::string::npos ? std::string() : structure_table_hint(table, smiles, path);
+  if (smiles == std::string::npos) return true;
+  error = structure_table_hint(table, smiles, path);
+  return false;
 }
 
 std::vector<std::string> repeated_ids(const std::vector<std::string>& ids,
@@ -316,15 +324,15 @@ std::vector<std::string> repeated_ids(const std::vector<std::string>& ids,
   return repeated;
 }
 
-std::string block_problem(const velkor::Parameters& block, std::size_t descriptors) {
+bool check_block(const velkor::Parameters& block, std::size_t descriptors, std::string& error) {
   if (static_cast<std::size_t>(block.use) > descriptors)
-    return "--size " + std::to_string(block.use) + " is more than the " +
-           std::to_string(descriptors) + " descriptors kept";
+    return failed(error, "--size " + std::to_string(block.use) + " is more than the " +
+                             std::to_string(descriptors) + " descriptors kept");
   if (block.algorithm == 'h' &&
       static_cast<std::size_t>(block.start_no) + block.use - 1 > descriptors)
-    return "--start " + std::to_string(block.start_no) + " leaves fewer than " +
-           std::to_string(block.use) + " descriptors for the heavy search";
-  return {};
+    return failed(error, "--start " + std::to_string(block.start_no) + " leaves fewer than " +
+                             std::to_string(block.use) + " descriptors for the heavy search");
+  return true;
 }
 
 // The screens that only the training set decides, since velkor sees only that: near-constant
@@ -343,30 +351,26 @@ void screen_training_descriptors(const ImportOptions& options, const DescriptorC
 
 // Removes what an earlier import left beside the output and this one does not write: a test
 // set when this import has none, and a record of how the descriptors were computed and named
-// when this one writes none. Empty, or what could not be removed.
-std::string remove_stale_outputs(const std::string& output_path, bool wrote_test, bool wrote_source,
-                                 ImportRecord& record) {
+// when this one writes none. False, with `error`, when one cannot be removed.
+bool remove_stale_outputs(const std::string& output_path, bool wrote_test, bool wrote_source,
+                          ImportRecord& record, std::string& error) {
   const std::string test_path = test_set_path(output_path);
   if (!wrote_test && std::filesystem::is_regular_file(test_path)) {
     std::error_code failed;
     if (!std::filesystem::remove(test_path, failed))
-      return "can not remove the earlier test set '" + test_path + "': " + failed.message();
+      return velkit::failed(
+          error, "can not remove the earlier test set '" + test_path + "': " + failed.message());
     record.files_removed.push_back(test_path);
   }
   const std::string source_path = descriptor_source_path(output_path);
   if (!wrote_source && std::filesystem::is_regular_file(source_path)) {
     std::error_code failed;
     if (!std::filesystem::remove(source_path, failed))
-      return "can not remove the earlier '" + source_path + "': " + failed.message();
+      return velkit::failed(
+          error, "can not remove the earlier '" + source_path + "': " + failed.message());
     record.files_removed.push_back(source_path);
   }
-  return {};
-}
-
-// Sets the failure's message; false, for a return.
-bool failed(std::string& error, std::string message) {
-  error = std::move(message);
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -375,22 +379,19 @@ bool run_import(const ImportOptions& options, ImportRecord& record, std::string&
   record = ImportRecord{};
   record.table_path = options.table_path;
   record.split = "none";
-  if (std::string problem = files_problem(options); !problem.empty()) return failed(error, problem);
+  if (!check_import_files(options, error)) return false;
 
   Table table;
-  if (std::string problem = read_table_file(options.table_path, options.separator, table);
-      !problem.empty())
-    return failed(error, problem);
-  if (std::string problem = structure_problem(table, options.activity_column, options.table_path);
-      !problem.empty())
-    return failed(error, problem);
+  if (!read_table_file(options.table_path, options.separator, table, error)) return false;
+  if (!check_not_structures(table, options.activity_column, options.table_path, error))
+    return false;
   std::string column_error;
   auto roles = choose_columns(table, options.activity_column, options.id_column,
                               options.drop_columns, column_error);
   if (!roles) return failed(error, options.table_path + ": " + column_error);
-  const std::optional<std::size_t> structure =
-      take_structure_column(table, options, *roles, column_error);
-  if (!column_error.empty()) return failed(error, options.table_path + ": " + column_error);
+  std::optional<std::size_t> structure;
+  if (!take_structure_column(table, options, *roles, structure, column_error))
+    return failed(error, options.table_path + ": " + column_error);
   std::vector<std::string> smiles;
   if (structure) {
     smiles = structure_cells(table, *structure);
@@ -399,10 +400,8 @@ bool run_import(const ImportOptions& options, ImportRecord& record, std::string&
   record_columns(table, *roles, record);
 
   ActivityColumn activity;
-  if (std::string problem =
-          read_activity_column(table, roles->activity, options.qualified, activity);
-      !problem.empty())
-    return failed(error, options.table_path + ": " + problem);
+  if (!read_activity_column(table, roles->activity, options.qualified, activity, column_error))
+    return failed(error, options.table_path + ": " + column_error);
   const std::vector<std::string> ids = compound_ids(table, *roles);
   record.sorted_out = true;
   record.qualified_policy = options.qualified;
@@ -426,13 +425,13 @@ bool run_import(const ImportOptions& options, ImportRecord& record, std::string&
                         " compounds and " + std::to_string(kept.kept_descriptors.size()) +
                         " descriptors are left (a data set needs 3 compounds and 1 descriptor)");
     }
-    const std::vector<bool> is_test =
+    const std::optional<std::vector<bool>> is_test =
         choose_test_set(options, descriptors, activities, ids, smiles, kept.kept_compounds,
-                        kept.kept_descriptors, record, column_error);
-    if (!column_error.empty()) return failed(error, column_error);
+                        kept.kept_descriptors, record, error);
+    if (!is_test) return false;
     training.clear();
     for (std::size_t r = 0; r < kept.kept_compounds.size(); ++r)
-      (is_test[r] ? test : training).push_back(kept.kept_compounds[r]);
+      ((*is_test)[r] ? test : training).push_back(kept.kept_compounds[r]);
     kept.kept_descriptors =
         drop_unusable_descriptors(descriptors, kept.kept_descriptors, training,
                                   " in the training set", kept.dropped_descriptors);
@@ -453,10 +452,8 @@ bool run_import(const ImportOptions& options, ImportRecord& record, std::string&
   if ((options.test_fraction || options.test_ids_path) && test.empty())
     return failed(error, *options.test_ids_path +
                              ": none of its ids is a kept compound, so the test set is empty");
-  if (options.block)
-    if (std::string problem = block_problem(*options.block, kept.kept_descriptors.size());
-        !problem.empty())
-      return failed(error, problem);
+  if (options.block && !check_block(*options.block, kept.kept_descriptors.size(), error))
+    return false;
 
   std::vector<std::string> header_names;
   std::vector<std::size_t> table_columns;
@@ -472,19 +469,15 @@ bool run_import(const ImportOptions& options, ImportRecord& record, std::string&
                            const std::optional<velkor::Parameters>& block) {
     const DataSet data =
         data_set_of(descriptors, activities, rows, kept.kept_descriptors, record.descriptors);
-    if (std::string problem = dataset_problem(data, block); !problem.empty())
-      return path + ": " + problem;
+    if (!check_dataset(data, block, error)) return failed(error, path + ": " + error);
     std::ostringstream text;
     write_dataset(text, data, block);
     outputs.push_back({path, text.str()});
-    return std::string();
+    return true;
   };
-  if (std::string problem = add_set(options.output_path, training, options.block); !problem.empty())
-    return failed(error, problem);
+  if (!add_set(options.output_path, training, options.block)) return false;
   const std::string test_path = test_set_path(options.output_path);
-  if (!test.empty())
-    if (std::string problem = add_set(test_path, test, std::nullopt); !problem.empty())
-      return failed(error, problem);
+  if (!test.empty() && !add_set(test_path, test, std::nullopt)) return false;
   outputs.push_back(
       {compound_ids_path_for(options.output_path),
        compound_list_text(
@@ -500,14 +493,9 @@ bool run_import(const ImportOptions& options, ImportRecord& record, std::string&
   if (record_source)
     outputs.push_back(
         {descriptor_source_path(options.output_path), descriptor_source_text(source, names)});
-  if (std::string problem = write_whole_files(outputs); !problem.empty())
-    return failed(error, problem);
+  if (std::string problem; !write_whole_files(outputs, problem)) return failed(error, problem);
   for (const OutputText& output : outputs) record.files_written.push_back(output.path);
-  if (std::string problem =
-          remove_stale_outputs(options.output_path, !test.empty(), record_source, record);
-      !problem.empty())
-    return failed(error, problem);
-  return true;
+  return remove_stale_outputs(options.output_path, !test.empty(), record_source, record, error);
 }
 
 }  // namespace velkit

@@ -201,39 +201,49 @@ TableRowReader::TableRowReader(std::string_view content, char separator, std::st
 
 TableRowReader::~TableRowReader() = default;
 
-std::string TableRowReader::read_header() {
+bool TableRowReader::read_header() {
   State& s = *state_;
   const std::string& source = s.source;
   while (s.text.size() < 3 && s.more_text()) {
   }
   if (s.text.starts_with("\xEF\xBB\xBF")) s.at = s.scanned = 3;
-  if (s.text.starts_with("\xFF\xFE") || s.text.starts_with("\xFE\xFF"))
-    return s.error = source + ": the table is UTF-16 text; save it as UTF-8 (or plain) text";
+  if (s.text.starts_with("\xFF\xFE") || s.text.starts_with("\xFE\xFF")) {
+    s.error = source + ": the table is UTF-16 text; save it as UTF-8 (or plain) text";
+    return false;
+  }
   // The first physical line, without taking it: the separator is found from it.
   std::size_t end;
   while ((end = s.text.find_first_of("\r\n", s.at)) == std::string_view::npos && s.more_text()) {
   }
   const std::string_view first =
       s.text.substr(s.at, end == std::string_view::npos ? end : end - s.at);
-  if (first.find_first_not_of(" \t") == std::string_view::npos)
-    return s.error = source + ": the first line must be the header row, and it is empty";
+  if (first.find_first_not_of(" \t") == std::string_view::npos) {
+    s.error = source + ": the first line must be the header row, and it is empty";
+    return false;
+  }
   if (s.separator == 0) s.separator = detect_separator(first);
   if (s.separator == 0) {
     // What was read so far (the whole of a file in memory, the first block of a stream).
-    if (std::string hint = structure_file_hint(s.text.substr(s.at), source); !hint.empty())
-      return s.error = hint;
+    if (std::string hint = structure_file_hint(s.text.substr(s.at), source); !hint.empty()) {
+      s.error = hint;
+      return false;
+    }
   }
-  if (s.separator == 0)
-    return s.error = source +
-                     ": no comma, semicolon or tab in the header line; give the separator "
-                     "with --sep";
-  if (csv_init(&s.parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return s.error = "out of memory";
+  if (s.separator == 0) {
+    s.error =
+        source + ": no comma, semicolon or tab in the header line; give the separator with --sep";
+    return false;
+  }
+  if (csv_init(&s.parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+    s.error = "out of memory";
+    return false;
+  }
   s.parser_ready = true;
   csv_set_delim(&s.parser, static_cast<unsigned char>(s.separator));
   csv_set_space_func(&s.parser, space_but_not_tab);
   s.parse_until_row_end();
   s.in_header = false;
-  return s.error;
+  return s.error.empty();
 }
 
 const std::vector<std::string>& TableRowReader::header() const { return state_->header; }
@@ -247,40 +257,54 @@ std::string_view TableRowReader::field(std::size_t column) const {
 std::size_t TableRowReader::line() const { return state_->ready_line; }
 const std::string& TableRowReader::error() const { return state_->error; }
 
-std::string parse_table(std::string_view content, char separator, const std::string& source,
-                        Table& table) {
+bool parse_table(std::string_view content, char separator, const std::string& source, Table& table,
+                 std::string& error) {
   table = Table{};
   TableRowReader reader(content, separator, source);
-  if (std::string error = reader.read_header(); !error.empty()) return error;
+  if (!reader.read_header()) {
+    error = reader.error();
+    return false;
+  }
   table.header = reader.header();
   table.separator = reader.separator();
   table.cell_starts.push_back(0);
   while (reader.next_row()) {
     for (std::size_t j = 0; j < reader.field_count(); ++j) {
       const std::string_view cell = reader.field(j);
-      if (table.cell_text.size() + cell.size() + 1 > std::numeric_limits<std::uint32_t>::max())
-        return source + ": the table holds more than 4 GB of cell text";
+      if (table.cell_text.size() + cell.size() + 1 > std::numeric_limits<std::uint32_t>::max()) {
+        error = source + ": the table holds more than 4 GB of cell text";
+        return false;
+      }
       table.cell_text.append(cell);
       table.cell_text.push_back('\0');
       table.cell_starts.push_back(static_cast<std::uint32_t>(table.cell_text.size()));
     }
     table.row_lines.push_back(reader.line());
   }
-  if (!reader.error().empty()) return reader.error();
-  return {};
+  if (!reader.error().empty()) {
+    error = reader.error();
+    return false;
+  }
+  return true;
 }
 
-std::string read_table_file(const std::string& path, char separator, Table& table) {
-  if (std::string problem = input_file_problem(path, "the table"); !problem.empty()) return problem;
+bool read_table_file(const std::string& path, char separator, Table& table, std::string& error) {
+  if (!check_input_file(path, "the table", error)) return false;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot open the table " + path;
+  if (!in) {
+    error = "cannot open the table " + path;
+    return false;
+  }
   // Read straight into one string of the file's size: the text is held once.
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
   std::string content(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  if (size < 0 || !in.read(content.data(), size)) return "cannot read the table " + path;
-  return parse_table(content, separator, path, table);
+  if (size < 0 || !in.read(content.data(), size)) {
+    error = "cannot read the table " + path;
+    return false;
+  }
+  return parse_table(content, separator, path, table, error);
 }
 
 }  // namespace velkit

@@ -46,8 +46,8 @@ class TableRowReader {
   TableRowReader(const TableRowReader&) = delete;
   TableRowReader& operator=(const TableRowReader&) = delete;
 
-  // Reads the header row: an empty string, or a message naming the source and the line.
-  std::string read_header();
+  // Reads the header row: false when it cannot, with error() naming the source and the line.
+  bool read_header();
   const std::vector<std::string>& header() const;
   char separator() const;
 
@@ -64,12 +64,12 @@ class TableRowReader {
   std::unique_ptr<State> state_;
 };
 
-// Parses a whole table held in `content`. `separator` 0 detects it from the header line. Returns
-// an empty string on success, otherwise a message naming `source` and the line.
-std::string parse_table(std::string_view content, char separator, const std::string& source,
-                        Table& table);
+// Parses a whole table held in `content`. `separator` 0 detects it from the header line. False
+// when it cannot, with `error` naming `source` and the line.
+bool parse_table(std::string_view content, char separator, const std::string& source, Table& table,
+                 std::string& error);
 
 // Reads the file `path` and parses it as parse_table does.
-std::string read_table_file(const std::string& path, char separator, Table& table);
+bool read_table_file(const std::string& path, char separator, Table& table, std::string& error);
 
 }  // namespace velkit

@@ -62,8 +62,8 @@ class TableSource : public CompoundSource {
       error = "cannot open the table " + path;
       return false;
     }
-    if (std::string header_error = reader_.read_header(); !header_error.empty()) {
-      error = header_error;
+    if (!reader_.read_header()) {
+      error = reader_.error();
       return false;
     }
     decimal_comma_ = reader_.separator() == ';';
@@ -279,10 +279,7 @@ std::unique_ptr<CompoundSource> open_compound_source(const std::string& path,
                                                      const PredictionModel& model,
                                                      const SourceOptions& options,
                                                      std::string& error) {
-  if (std::string problem = input_file_problem(path, "the table"); !problem.empty()) {
-    error = problem;
-    return nullptr;
-  }
+  if (!check_input_file(path, "the table", error)) return nullptr;
   if (looks_like_velkor_data_set(path)) {
     if (options.id_column) {
       error = path +

@@ -446,10 +446,7 @@ std::optional<PredictionModel> model_from_json(const json& file, const std::stri
 }
 
 std::optional<PredictionModel> read_model_file(const std::string& path, std::string& error) {
-  if (std::string problem = input_file_problem(path, "the model file"); !problem.empty()) {
-    error = problem;
-    return std::nullopt;
-  }
+  if (!check_input_file(path, "the model file", error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open the model file " + path;

@@ -133,10 +133,7 @@ bool same_run(const ShardReport& first, const ShardReport& later, std::string& e
 std::optional<ShardReport> load_shard_report(const std::string& path, std::string& error) {
   ShardReport report;
   report.path = path;
-  if (std::string problem = input_file_problem(path, "the shard report"); !problem.empty()) {
-    error = problem;
-    return std::nullopt;
-  }
+  if (!check_input_file(path, "the shard report", error)) return std::nullopt;
   std::optional<std::string> text = read_whole(path);
   if (!text) {
     error = "Can not read the shard report '" + path + "'";
@@ -310,10 +307,7 @@ bool merge_shards(const std::vector<std::string>& paths, const std::string& outp
   files.add_output(output);
   const std::string models_path = velkor::models_file_name(output);
   files.add_output(models_path);
-  if (std::string problem = files.problem(); !problem.empty()) {
-    error = problem;
-    return false;
-  }
+  if (!files.check(error)) return false;
   std::vector<ShardReport> shards;
   for (const std::string& path : paths) {
     std::optional<ShardReport> shard = load_shard_report(path, error);
@@ -324,10 +318,7 @@ bool merge_shards(const std::vector<std::string>& paths, const std::string& outp
   std::vector<KeptBlock> kept;
   const std::string merged = merge_shard_reports(shards, &kept);
   const std::optional<std::string> models = merged_models_text(shards, kept, merged, note);
-  if (std::string problem = write_whole_file(output, merged); !problem.empty()) {
-    error = problem;
-    return false;
-  }
+  if (!write_whole_file(output, merged, error)) return false;
   // The models file of the merged report, or none: one left beside this report name by an
   // earlier run belongs to that run.
   if (!models) {
@@ -335,9 +326,8 @@ bool merge_shards(const std::vector<std::string>& paths, const std::string& outp
     note += "; no models file is written beside '" + output + "'";
     return true;
   }
-  if (std::string problem = write_whole_file(models_path, *models); !problem.empty()) {
+  if (!write_whole_file(models_path, *models, error)) {
     std::remove(models_path.c_str());
-    error = problem;
     return false;
   }
   return true;

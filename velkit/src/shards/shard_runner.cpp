@@ -155,29 +155,38 @@ bool spawn_shard(const ShardPlan& plan, ShardJob& job, std::string& error) {
   close(pipe_fds[1]);
   close(control_fds[0]);
   close(start_fds[1]);
-  int failed = job.pid < 0 ? fork_error : 0;
-  if (job.pid > 0) {
-    ssize_t got;
-    while ((got = read(start_fds[0], &failed, sizeof failed)) < 0 && errno == EINTR) {
-    }
-    if (got != static_cast<ssize_t>(sizeof failed)) failed = 0;
-    if (failed != 0) waitpid(job.pid, nullptr, 0);
-  }
-  close(start_fds[0]);
-  if (failed != 0) {
-    close(pipe_fds[0]);
-    close(control_fds[1]);
-    job.pid = -1;
-    error = "can not start '" + plan.velkor + "': " + std::strerror(failed);
+  if (job.pid < 0) {
+    for (int fd : {pipe_fds[0], control_fds[1], start_fds[0]}) close(fd);
+    error = "can not start '" + plan.velkor + "': " + std::strerror(fork_error);
     return false;
   }
+  // Whether velkor started is read once the part ends, so that the next part need not wait
+  // for this one's exec.
+  job.start_fd = start_fds[0];
   job.progress_fd = pipe_fds[0];
   job.control_fd = control_fds[1];
   return true;
 }
 
+// After the part has ended: the errno that kept it from starting velkor, or 0.
+int start_error(ShardJob& job) {
+  int failed = 0;
+  if (job.start_fd >= 0) {
+    ssize_t got;
+    while ((got = read(job.start_fd, &failed, sizeof failed)) < 0 && errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(sizeof failed)) failed = 0;
+    close(job.start_fd);
+    job.start_fd = -1;
+  }
+  return failed;
+}
+
 // A part's pace is taken over its counts of the last this long.
-constexpr std::chrono::milliseconds kPaceWindow{300};
+constexpr std::chrono::milliseconds kPaceWindow{100};
+// A part that kept its range is asked again after this long at the soonest (the estimates it
+// was asked on may have been off).
+constexpr std::chrono::milliseconds kAskAgain{200};
 
 // A new part for the ranks a running part has left: files named after its number.
 ShardJob new_part(const ShardPlan& plan, int number, const std::string& part) {
@@ -226,7 +235,7 @@ void take_line(const ShardPlan& plan, std::deque<ShardJob>& jobs, ShardJob& job,
     }
   } else if (word == "keep") {
     job.asked = false;
-    job.keeps = true;
+    job.kept_at = now;
   } else {
     std::istringstream counts(text);
     if (counts >> a >> b) {
@@ -278,6 +287,8 @@ void stop_all(std::deque<ShardJob>& jobs) {
     if (job.progress_fd >= 0) close(job.progress_fd);
     job.progress_fd = -1;
     close_control(job);
+    if (job.start_fd >= 0) close(job.start_fd);
+    job.start_fd = -1;
   }
 }
 
@@ -291,7 +302,9 @@ std::string last_line(const std::string& path) {
   return last;
 }
 
-std::string failure_message(const ShardJob& job) {
+std::string failure_message(const ShardPlan& plan, const ShardJob& job) {
+  if (job.start_errno != 0)
+    return "can not start '" + plan.velkor + "': " + std::strerror(job.start_errno);
   // "shard i/N" or "the part VELKOR_RANGE=B-E".
   std::string what = job.part.starts_with("VELKOR_SHARD=") ? "shard " + job.part.substr(13)
                                                            : "the part " + job.part;
@@ -328,7 +341,8 @@ ShardJob* reap(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
       poll(&fd, 1, 5);
     }
     close_control(job);
-    if (!WIFEXITED(job.status) || WEXITSTATUS(job.status) != 0) return &job;
+    job.start_errno = start_error(job);
+    if (job.start_errno != 0 || !WIFEXITED(job.status) || WEXITSTATUS(job.status) != 0) return &job;
     job.ended = true;
   }
   return nullptr;
@@ -362,16 +376,17 @@ void wait_for_progress(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
   }
 }
 
-// Seconds a new part takes before it searches: the mean over the parts that have begun.
+// Seconds a new part takes before it searches: the median over the parts that have begun (a
+// part that the machine kept waiting does not make every start look slow).
 double startup_seconds(const std::deque<ShardJob>& jobs) {
-  double sum = 0.0;
-  int count = 0;
+  std::vector<double> seconds;
   for (const ShardJob& job : jobs) {
-    if (!job.range_known) continue;
-    sum += std::chrono::duration<double>(job.searching - job.started).count();
-    ++count;
+    if (job.range_known)
+      seconds.push_back(std::chrono::duration<double>(job.searching - job.started).count());
   }
-  return count > 0 ? sum / count : 0.0;
+  if (seconds.empty()) return 0.0;
+  std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
+  return seconds[seconds.size() / 2];
 }
 
 // Asks running parts to split, one request for each free job at most.
@@ -387,8 +402,8 @@ void ask_for_splits(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
     std::vector<RunningPart> parts;
     std::vector<ShardJob*> asked;
     for (ShardJob& job : jobs) {
-      if (job.pid <= 0 || job.control_fd < 0 || !job.range_known || job.asked || job.keeps ||
-          job.progress_fd < 0)
+      if (job.pid <= 0 || job.control_fd < 0 || !job.range_known || job.asked ||
+          job.progress_fd < 0 || now - job.kept_at < kAskAgain)
         continue;
       RunningPart part;
       part.left = job.total > job.done ? job.total - job.done : 0;
@@ -460,7 +475,7 @@ ShardOutcome run_shards(const ShardPlan& plan, std::deque<ShardJob>& jobs,
     }
     if (ShardJob* failed = reap(plan, jobs)) {
       outcome.failed = failed->number;
-      outcome.message = failure_message(*failed);
+      outcome.message = failure_message(plan, *failed);
       stop_all(jobs);
       return outcome;
     }

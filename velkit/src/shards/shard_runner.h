@@ -27,6 +27,8 @@ struct ShardJob {
   bool ended = false;       // reaped with status 0
   int progress_fd = -1;     // read end of its progress pipe, -1 once at its end
   int control_fd = -1;      // write end of its control pipe, -1 once closed
+  int start_fd = -1;        // read end of the pipe that tells a failed start, -1 once read
+  int start_errno = 0;      // why velkor could not be started, once it has ended
   std::uint64_t done = 0;   // combinations behind it, from its progress lines
   std::uint64_t total = 0;  // combinations of its range
   std::string pending;      // a progress line not yet complete
@@ -34,10 +36,10 @@ struct ShardJob {
   // From its "range B E T" line: its ranks and the combinations of the whole search.
   bool range_known = false;
   std::uint64_t begin = 0, end = 0, combinations = 0;
-  bool asked = false;             // asked to split, not yet answered
-  int asked_pieces = 0;           // into how many pieces
-  std::uint64_t asked_least = 0;  // of at least how many combinations
-  bool keeps = false;             // refused to split: not asked again
+  bool asked = false;                               // asked to split, not yet answered
+  int asked_pieces = 0;                             // into how many pieces
+  std::uint64_t asked_least = 0;                    // of at least how many combinations
+  std::chrono::steady_clock::time_point kept_at{};  // when it last refused to split
   std::chrono::steady_clock::time_point started, searching;
   // Its recent counts, when they came: its pace of late.
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> counts;

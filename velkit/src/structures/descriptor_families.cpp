@@ -150,7 +150,7 @@ const std::vector<FamilyInfo>& descriptor_families() {
 }
 
 bool parse_family_names(const std::vector<std::string>& words,
-                        std::vector<DescriptorFamily>* families, std::string* error) {
+                        std::vector<DescriptorFamily>* families, std::string& error) {
   std::vector<bool> chosen(descriptor_families().size(), false);
   for (const std::string& word : words) {
     std::size_t start = 0;
@@ -172,9 +172,9 @@ bool parse_family_names(const std::vector<std::string>& words,
         }
       }
       if (!known) {
-        *error = "--set: no descriptor family '" + name + "'; the families are";
-        for (const FamilyInfo& info : descriptor_families()) *error += std::string(" ") + info.name;
-        *error += ", vsa (the three VSA families) and all";
+        error = "--set: no descriptor family '" + name + "'; the families are";
+        for (const FamilyInfo& info : descriptor_families()) error += std::string(" ") + info.name;
+        error += ", vsa (the three VSA families) and all";
         return false;
       }
     }
@@ -183,13 +183,13 @@ bool parse_family_names(const std::vector<std::string>& words,
   for (std::size_t i = 0; i < chosen.size(); ++i)
     if (chosen[i]) families->push_back(descriptor_families()[i].family);
   if (families->empty()) {
-    *error = "--set names no descriptor family";
+    error = "--set names no descriptor family";
     return false;
   }
   return true;
 }
 
-bool load_fragment_patterns(std::vector<FragmentPattern>* patterns, std::string* error) {
+bool load_fragment_patterns(std::vector<FragmentPattern>* patterns, std::string& error) {
   std::string folder = VELKIT_RDKIT_DATA_DIR;
   if (const char* data = std::getenv("RDDATADIR"); data && *data) {
     folder = data;
@@ -199,8 +199,8 @@ bool load_fragment_patterns(std::vector<FragmentPattern>* patterns, std::string*
   const std::string path = folder + "/FragmentDescriptors.csv";
   std::ifstream in(path);
   if (!in) {
-    *error = "cannot read RDKit's fragment definitions " + path +
-             " (the Debian package rdkit-data installs them)";
+    error = "cannot read RDKit's fragment definitions " + path +
+            " (the Debian package rdkit-data installs them)";
     return false;
   }
   std::string line;
@@ -231,15 +231,15 @@ bool load_fragment_patterns(std::vector<FragmentPattern>* patterns, std::string*
       query.reset();
     }
     if (!query || query->getNumAtoms() == 0) {
-      *error = path + ", line " + std::to_string(line_number) + ": RDKit cannot read the SMARTS " +
-               pattern.smarts;
+      error = path + ", line " + std::to_string(line_number) + ": RDKit cannot read the SMARTS " +
+              pattern.smarts;
       return false;
     }
     pattern.query = query;
     patterns->push_back(std::move(pattern));
   }
   if (patterns->empty()) {
-    *error = path + " holds no fragment definition";
+    error = path + " holds no fragment definition";
     return false;
   }
   return true;

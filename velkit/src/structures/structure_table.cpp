@@ -51,7 +51,7 @@ struct Work {
 
 bool compute_structure_table(const StructureInput& input, const StructureRunOptions& options,
                              const ProgressCallback& progress, StructureTable* table,
-                             std::string* error) {
+                             std::string& error) {
   std::vector<FragmentPattern> patterns;
   const bool fragments = std::find(options.families.begin(), options.families.end(),
                                    DescriptorFamily::fragments) != options.families.end();
@@ -72,7 +72,7 @@ bool compute_structure_table(const StructureInput& input, const StructureRunOpti
     std::vector<std::string> unknown;
     calculators.back().restrict_to(options.only, &unknown);
     if (!unknown.empty()) {
-      *error = "no descriptor family holds " + unknown.front();
+      error = "no descriptor family holds " + unknown.front();
       return false;
     }
   }

@@ -567,9 +567,10 @@ TEST(HostileInput, TwoWritersOfOneFileNeverMixTheirTexts) {
   ASSERT_NE(b.stream(), nullptr);
   std::fwrite(first.data(), 1, first.size(), a.stream());
   std::fwrite(second.data(), 1, second.size(), b.stream());
-  EXPECT_EQ(b.commit(), "");
+  std::string error;
+  EXPECT_TRUE(b.commit(error)) << error;
   EXPECT_EQ(read_whole_file(target), second);
-  EXPECT_EQ(a.commit(), "");
+  EXPECT_TRUE(a.commit(error)) << error;
   EXPECT_EQ(read_whole_file(target), first);
   std::size_t files = 0;
   for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(dir)) ++files;
@@ -578,8 +579,10 @@ TEST(HostileInput, TwoWritersOfOneFileNeverMixTheirTexts) {
   std::vector<std::thread> writers;
   for (int i = 0; i < 8; ++i)
     writers.emplace_back([&target, i] {
-      EXPECT_EQ(velkit::write_whole_file(target, std::string(50000, static_cast<char>('c' + i))),
-                "");
+      std::string failure;
+      EXPECT_TRUE(
+          velkit::write_whole_file(target, std::string(50000, static_cast<char>('c' + i)), failure))
+          << failure;
     });
   for (std::thread& writer : writers) writer.join();
   const std::string last = read_whole_file(target);
@@ -631,14 +634,16 @@ TEST(HostileInput, ASetOfFilesGoesIntoPlaceWholeOrNotAtAll) {
   const fs::path dir = scratch_folder("file_set");
   write(dir, "a.txt", "older a\n");
   write(dir, "b.txt", "older b\n");
-  const std::string failed = velkit::write_whole_files(
-      {{in(dir, "a.txt"), "newer a\n"}, {in(dir, "no-such/b.txt"), "newer b\n"}});
+  std::string failed;
+  EXPECT_FALSE(velkit::write_whole_files(
+      {{in(dir, "a.txt"), "newer a\n"}, {in(dir, "no-such/b.txt"), "newer b\n"}}, failed));
   EXPECT_NE(failed.find("can not write '" + in(dir, "no-such/b.txt") + "'"), std::string::npos)
       << failed;
   EXPECT_EQ(read_whole_file(in(dir, "a.txt")), "older a\n");
-  EXPECT_EQ(
-      velkit::write_whole_files({{in(dir, "a.txt"), "newer a\n"}, {in(dir, "b.txt"), "newer b\n"}}),
-      "");
+  std::string error;
+  EXPECT_TRUE(velkit::write_whole_files(
+      {{in(dir, "a.txt"), "newer a\n"}, {in(dir, "b.txt"), "newer b\n"}}, error))
+      << error;
   EXPECT_EQ(read_whole_file(in(dir, "a.txt")), "newer a\n");
   EXPECT_EQ(read_whole_file(in(dir, "b.txt")), "newer b\n");
   std::size_t files = 0;
@@ -647,7 +652,7 @@ TEST(HostileInput, ASetOfFilesGoesIntoPlaceWholeOrNotAtAll) {
   // A new output gets the permissions the umask gives, not mkstemp's 0600.
   const mode_t mask = umask(0);
   umask(mask);
-  EXPECT_EQ(velkit::write_whole_file(in(dir, "c.txt"), "c\n"), "");
+  EXPECT_TRUE(velkit::write_whole_file(in(dir, "c.txt"), "c\n", error)) << error;
   struct stat st {};
   ASSERT_EQ(stat(in(dir, "c.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);

@@ -83,12 +83,15 @@ TEST(DatasetWriter, RefusesDataVelkorCannotRead) {
        "compound 2: the activity"},
   };
   for (const Case& c : cases) {
-    const std::string problem = velkit::dataset_problem(c.data, std::nullopt);
+    std::string problem;
+    EXPECT_FALSE(velkit::check_dataset(c.data, std::nullopt, problem)) << c.what;
     EXPECT_NE(problem.find(c.message_part), std::string::npos) << c.what << ": " << problem;
   }
   velkor::Parameters digit_letter = example_parameters();
   digit_letter.algorithm = '3';
-  EXPECT_NE(velkit::dataset_problem(three_compounds(), digit_letter), "");
+  std::string error;
+  EXPECT_FALSE(velkit::check_dataset(three_compounds(), digit_letter, error));
+  EXPECT_NE(error, "");
 }
 
 TEST(DatasetWriter, ARefusedDataSetLeavesTheOldFileAsItWas) {
@@ -97,7 +100,9 @@ TEST(DatasetWriter, ARefusedDataSetLeavesTheOldFileAsItWas) {
   velkit_test::write_whole_file(path, "old\n");
   const DataSet bad =
       make_data_set({"logP", "M R"}, {1.2, 3.4, 2.0, 4.1, 0.7, 2.9}, {5.1, 6.3, 4.8});
-  EXPECT_NE(velkit::write_dataset_file(path, bad, std::nullopt), "");
+  std::string error;
+  EXPECT_FALSE(velkit::write_dataset_file(path, bad, std::nullopt, error));
+  EXPECT_NE(error, "");
   EXPECT_EQ(velkit_test::read_whole_file(path), "old\n");
   EXPECT_FALSE(velkit_test::file_exists(path + ".partial"));
 }
@@ -107,7 +112,8 @@ TEST(DatasetWriter, VelkorRunsTheWrittenFile) {
   const std::string path = folder + "/three.txt";
   velkor::Parameters block = example_parameters();
   block.use = 1;
-  ASSERT_EQ(velkit::write_dataset_file(path, three_compounds(), block), "");
+  std::string error;
+  ASSERT_TRUE(velkit::write_dataset_file(path, three_compounds(), block, error)) << error;
   const std::string report = velkit_test::velkor_batch_report(path, folder + "/three.vkr");
   EXPECT_NE(report.find("3 - Compounds\n2 - Descriptors\nf - Algorithm\n"), std::string::npos)
       << report;

@@ -16,12 +16,14 @@ TEST(TableReader, DetectsTheSeparatorOutsideQuotes) {
 
 TEST(TableReader, ReadsQuotesCrLfAndAByteOrderMark) {
   velkit::Table table;
-  ASSERT_EQ(velkit::parse_table("\xEF\xBB\xBFid;\"a;b\";c\r\n"
-                                "\"x \"\"1\"\"\";1,5;\r\n"
-                                "\r\n"
-                                "\"two\r\nlines\"; 2 ;3\r\n",
-                                0, "t.csv", table),
-            "");
+  std::string error;
+  ASSERT_TRUE(
+      velkit::parse_table("\xEF\xBB\xBFid;\"a;b\";c\r\n"
+                          "\"x \"\"1\"\"\";1,5;\r\n"
+                          "\r\n"
+                          "\"two\r\nlines\"; 2 ;3\r\n",
+                          0, "t.csv", table, error))
+      << error;
   EXPECT_EQ(table.separator, ';');
   EXPECT_EQ(table.header, (std::vector<std::string>{"id", "a;b", "c"}));
   ASSERT_EQ(table.row_count(), 2u);
@@ -35,7 +37,8 @@ TEST(TableReader, ReadsQuotesCrLfAndAByteOrderMark) {
 
 TEST(TableReader, TabSeparatedCellsKeepTheirEmptyFields) {
   velkit::Table table;
-  ASSERT_EQ(velkit::parse_table("a\tb\tc\n1\t\t3\n", 0, "t.tsv", table), "");
+  std::string error;
+  ASSERT_TRUE(velkit::parse_table("a\tb\tc\n1\t\t3\n", 0, "t.tsv", table, error)) << error;
   EXPECT_EQ(table.cell(0, 1), "");
   EXPECT_EQ(table.cell(0, 2), "3");
 }
@@ -58,7 +61,8 @@ TEST(TableReader, RefusesBrokenTablesNamingTheLine) {
   };
   for (const Case& c : cases) {
     velkit::Table table;
-    const std::string error = velkit::parse_table(c.content, 0, "t.csv", table);
+    std::string error;
+    EXPECT_FALSE(velkit::parse_table(c.content, 0, "t.csv", table, error)) << c.content;
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.content << " -> " << error;
   }
 }

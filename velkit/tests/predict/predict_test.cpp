@@ -92,13 +92,14 @@ TEST(TableRowReader, StreamGivesTheRowsOfTheWholeTableAcrossReadBlocks) {
     content +=
         "c" + std::to_string(i) + ";" + std::to_string(i) + ";" + std::to_string(i % 7) + "\r\n";
   velkit::Table whole;
-  ASSERT_EQ(velkit::parse_table(content, 0, "t", whole), "");
+  std::string error;
+  ASSERT_TRUE(velkit::parse_table(content, 0, "t", whole, error)) << error;
   for (std::size_t shift = 0; shift < 40; ++shift) {
     SCOPED_TRACE(shift);
     const std::string shifted = content.substr(0, 3) + std::string(shift, ' ') + content.substr(3);
     std::istringstream in(shifted);
     velkit::TableRowReader reader(in, 0, "t");
-    ASSERT_EQ(reader.read_header(), "");
+    ASSERT_TRUE(reader.read_header()) << reader.error();
     std::size_t rows = 0;
     while (reader.next_row()) {
       ASSERT_EQ(reader.field_count(), 3u);
