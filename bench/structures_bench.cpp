@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   }
   velkit::StructureRunOptions options;
   std::string error;
-  if (!velkit::parse_family_names({families}, &options.families, &error)) {
+  if (!velkit::parse_family_names({families}, &options.families, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     options.jobs = jobs;
     velkit::StructureTable table;
     const auto start = std::chrono::steady_clock::now();
-    if (!velkit::compute_structure_table(input, options, nullptr, &table, &error)) {
+    if (!velkit::compute_structure_table(input, options, nullptr, &table, error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }

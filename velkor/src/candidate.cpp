@@ -47,7 +47,7 @@ CandidateTrial::CandidateTrial(Run& run, const DataSet& data, int k, ReportTest 
   if (from_products_ && screen_.active()) pivots_.prepare(products_, k);
   if (sweeps_pairs()) {
     try {
-      unproven_.assign(cells(data.n + 1, 1), NAN);
+      unproven_.assign(cells(data.n, 1), NAN);
     } catch (const std::bad_alloc&) {
       screen_.stop_sweeping_pairs();
     }
@@ -194,14 +194,14 @@ bool CandidateTrial::next_pair_passing(int* selected, std::uint64_t budget,
     const std::uint64_t left = budget - visited;
     const int end =
         left <= static_cast<std::uint64_t>(n - from) ? from + static_cast<int>(left) - 1 : n;
-    // The row's verdicts by descriptor number; without them, NaN: the screen proves nothing.
+    // The row's verdicts by column; without them, NaN: the screen proves nothing.
     const double* const row =
-        verdicts ? verdicts + static_cast<std::size_t>(a - 1) * static_cast<std::size_t>(n) - 1
+        verdicts ? verdicts + static_cast<std::size_t>(a - 1) * static_cast<std::size_t>(n)
                  : unproven_.data();
     bool told = false;
     double best = best_r2_;
     for (int c = from; c <= end; ++c) {
-      const double v = row[c];
+      const double v = row[c - 1];
       if (v < best) continue;
       *last = c;
       if (std::isnan(v) && pivots && !told) {

@@ -169,7 +169,7 @@ class CandidateTrial {
   FailureTextObserver* watcher_ = nullptr;
   CandidateScreen screen_;
   PrefixPivots pivots_;
-  std::vector<double> unproven_;  // n + 1 NaN verdicts, for pairs the screen proves nothing of
+  std::vector<double> unproven_;  // n NaN verdicts, for pairs the screen proves nothing of
 };
 
 }  // namespace velkor

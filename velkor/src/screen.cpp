@@ -449,24 +449,6 @@ bool CandidateScreen::rules_out_next_last(const int* selected, double kor, bool 
 const double* CandidateScreen::sweep_last(const int* selected, int from) {
   if (!active_ || k_ < 2) return nullptr;
   const int k = k_;
-  if (tree_ready_) {
-    int j = 0;
-    while (j < k - 1 && tree_col_[j] == selected[j] - 1) ++j;
-    if (j < k - 1) {
-      tree_valid_ = std::min(tree_valid_, j);
-      tree_swept_ = false;
-      for (int i = j; i < k - 1; ++i) tree_col_[i] = selected[i] - 1;
-    }
-    for (; tree_valid_ < k - 1; ++tree_valid_) tree_add(tree_valid_);
-    if (tree_broken_[k - 1]) return nullptr;
-    if (!tree_swept_ || from < tree_from_) {
-      tree_sweep(from, sweep_cut_.data());
-      tree_swept_ = true;
-      tree_from_ = from;
-    }
-    pairs_swept_ = false;
-    return sweep_cut_.data();
-  }
   int p = 0;
   while (p < k - 1 && level_col_[p] == selected[p] - 1) ++p;
   if (p < k - 2) base_ready_ = false;

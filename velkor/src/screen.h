@@ -56,7 +56,8 @@ class CandidateScreen {
   // that column. A verdict below the best r2 so far rules the candidate out (its fit cannot fail
   // and it cannot pass the report test: -infinity when the correlation limit refuses it); NaN
   // when the screen proves nothing, not even that the fit succeeds. Null when it proves nothing
-  // for any of them. Valid until the next call; needs k >= 2. No allocation.
+  // for any of them. Valid until the next call; needs k >= 2. No allocation. (For tables too
+  // large for the levels of sweep_pairs.)
   const double* sweep_last(const int* selected, int from);
 
   // The same for every candidate made of the first k - 2 descriptors of `selected` and two more
@@ -145,7 +146,7 @@ class CandidateScreen {
   std::vector<double> base_wm_;
   std::vector<double> base_r_max_;
 
-  // The levels of sweep_last (screen_tree.cpp), formed along the exhaustive search's
+  // The levels of sweep_pairs (screen_tree.cpp), formed along the exhaustive search's
   // combinations: level j (0 ... k - 2) holds the correlations among the columns above the
   // prefix's j-th descriptor with its first j descriptors taken out (the part of L D L' that
   // the first j descriptors fix), so one more descriptor costs one rank-one update of a level
@@ -158,9 +159,7 @@ class CandidateScreen {
   int pairs_c_ = 0;
   std::vector<double> pair_cut_;  // n x n: the verdicts of sweep_pairs
   bool tree_ready_ = false;
-  int tree_valid_ = 0;  // prefix descriptors whose levels are current
-  bool tree_swept_ = false;
-  int tree_from_ = 0;
+  int tree_valid_ = 0;                          // prefix descriptors whose levels are current
   std::vector<int> tree_col_;                   // the k - 1 prefix columns, -1 when unset
   std::vector<std::vector<double>> tree_res_;   // per level: n x n, rows <= columns used
   std::vector<std::vector<double>> tree_diag_;  // per level: the diagonal (NaN: unusable)

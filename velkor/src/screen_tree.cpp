@@ -63,7 +63,6 @@ void CandidateScreen::prepare_tree() {
   // The empty prefix: the trace starts with the constant's own 1.
   tree_trace_[0] = 1.0;
   tree_valid_ = 0;
-  tree_swept_ = false;
   pairs_swept_ = false;
   tree_ready_ = true;
 }
@@ -201,7 +200,6 @@ const double* CandidateScreen::sweep_pairs(const int* selected, int from_a, int 
     for (int i = j; i < q; ++i) tree_col_[i] = selected[i] - 1;
   }
   tree_valid_ = std::min(tree_valid_, q);  // the pair's slot is the sweeps' own
-  tree_swept_ = false;
   for (; tree_valid_ < q; ++tree_valid_) tree_add(tree_valid_);
   if (tree_broken_[q]) return nullptr;
   if (pairs_swept_ && (from_a > pairs_a_ || (from_a == pairs_a_ && from_c >= pairs_c_))) {

@@ -42,13 +42,13 @@ struct DescriptorsOptions {
 
 // The column groups, labelled by --label in order or "atom", "atom1", "atom2", ...
 bool atom_choices(const DescriptorsOptions& options, std::vector<AtomChoice>* choices,
-                  std::string* error) {
+                  std::string& error) {
   const std::size_t count =
       options.patterns.empty() ? options.atoms.size() : options.patterns.size();
   if (!options.labels.empty() && options.labels.size() != count) {
-    *error = "give one --label for each " +
-             std::string(options.patterns.empty() ? "--atom" : "--pattern") + " (" +
-             std::to_string(count) + "), not " + std::to_string(options.labels.size());
+    error = "give one --label for each " +
+            std::string(options.patterns.empty() ? "--atom" : "--pattern") + " (" +
+            std::to_string(count) + "), not " + std::to_string(options.labels.size());
     return false;
   }
   for (std::size_t i = 0; i < count; ++i) {
@@ -58,13 +58,13 @@ bool atom_choices(const DescriptorsOptions& options, std::vector<AtomChoice>* ch
                                            : "atom" + std::to_string(i + 1);
     if (choice.label.empty() || choice.label.find_first_of(" \t\r\n,") != std::string::npos ||
         choice.label.size() + 6 > kLongestName) {
-      *error = "the label '" + choice.label +
-               "' must be a word without blanks or commas, at most 93 characters";
+      error = "the label '" + choice.label +
+              "' must be a word without blanks or commas, at most 93 characters";
       return false;
     }
     for (std::size_t j = 0; j < i; ++j) {
       if ((*choices)[j].label == choice.label) {
-        *error = "the label " + choice.label + " is given twice";
+        error = "the label " + choice.label + " is given twice";
         return false;
       }
     }
@@ -79,7 +79,7 @@ bool atom_choices(const DescriptorsOptions& options, std::vector<AtomChoice>* ch
 }
 
 // The outputs must be regular files, none of them an input or the other output.
-bool outputs_unsafe(const DescriptorsOptions& options, std::string* error) {
+bool outputs_unsafe(const DescriptorsOptions& options, std::string& error) {
   RunFiles files;
   for (const std::string& log : options.logs) files.add_input(log, "the log");
   if (!options.activities.empty()) {
@@ -87,7 +87,7 @@ bool outputs_unsafe(const DescriptorsOptions& options, std::string* error) {
     files.add_output(compound_ids_path_for(options.output));
   }
   files.add_output(options.output);
-  return !files.check(*error);
+  return !files.check(error);
 }
 
 void print_list(const char* heading, const std::vector<std::string>& ids) {
@@ -111,13 +111,13 @@ void print_summary(const DescriptorsOptions& options, const DescriptorTable& tab
 
 // The size of the model must fit the data set: 1 ... n descriptors and at most m - 2.
 bool check_model_size(const velkor::Parameters& block, std::size_t compounds,
-                      std::size_t descriptors, std::string* error) {
+                      std::size_t descriptors, std::string& error) {
   const long size = block.use;
   if (size < 1 || static_cast<std::size_t>(size) > descriptors ||
       static_cast<long>(compounds) - 2 < size) {
-    *error = "--size " + std::to_string(size) + " does not fit " + std::to_string(compounds) +
-             " compounds and " + std::to_string(descriptors) +
-             " descriptors (a model of k descriptors needs k + 2 compounds)";
+    error = "--size " + std::to_string(size) + " does not fit " + std::to_string(compounds) +
+            " compounds and " + std::to_string(descriptors) +
+            " descriptors (a model of k descriptors needs k + 2 compounds)";
     return false;
   }
   return true;
@@ -127,7 +127,7 @@ int write_data_set(const DescriptorsOptions& options, const DescriptorTable& tab
   ActivityTable activities;
   std::string error;
   if (!read_activity_table(options.activities, options.id_column, options.activity_column,
-                           &activities, &error)) {
+                           &activities, error)) {
     return command_failure("descriptors", error, kNothingWritten);
   }
   for (const std::string& problem : activities.problems) {
@@ -150,13 +150,13 @@ int write_data_set(const DescriptorsOptions& options, const DescriptorTable& tab
   if (!options.strategy.empty()) {
     block = options.block;
     block->algorithm = options.strategy[0];
-    if (!check_model_size(*block, joined.rows.size(), table.columns.size(), &error)) {
+    if (!check_model_size(*block, joined.rows.size(), table.columns.size(), error)) {
       return command_failure("descriptors", error, kNothingWritten);
     }
   }
   const std::string compounds = compound_ids_path_for(options.output);
-  if (!write_velkor_data_set(options.output, table.columns, joined, block, &error) ||
-      !write_compound_list(compounds, joined, &error)) {
+  if (!write_velkor_data_set(options.output, table.columns, joined, block, error) ||
+      !write_compound_list(compounds, joined, error)) {
     return command_failure("descriptors", error, kNothingWritten);
   }
   std::printf("wrote %s: %zu compounds, %zu descriptors%s; compound ids in %s\n",
@@ -169,8 +169,8 @@ int write_data_set(const DescriptorsOptions& options, const DescriptorTable& tab
 int run_descriptors(const DescriptorsOptions& options) {
   std::vector<AtomChoice> choices;
   std::string error;
-  if (!atom_choices(options, &choices, &error) || !check_patterns(choices, &error) ||
-      outputs_unsafe(options, &error)) {
+  if (!atom_choices(options, &choices, error) || !check_patterns(choices, error) ||
+      outputs_unsafe(options, error)) {
     return command_failure("descriptors", error, kUsageError);
   }
   const DescriptorTable table = extract_descriptors(options.logs, choices, options.first);
@@ -179,7 +179,7 @@ int run_descriptors(const DescriptorsOptions& options) {
     return command_failure("descriptors", "no log gave a row; nothing is written", kNothingWritten);
   }
   if (!options.activities.empty()) return write_data_set(options, table);
-  if (!write_descriptor_csv(options.output, table, &error)) {
+  if (!write_descriptor_csv(options.output, table, error)) {
     return command_failure("descriptors", error, kNothingWritten);
   }
   std::printf("wrote %s: %zu rows, %zu columns\n", options.output.c_str(), table.rows.size(),

@@ -65,7 +65,7 @@ int write_data_set(const StructureCommandOptions& options, const StructureTable&
   if (!options.activities.empty()) {
     ActivityTable read;
     if (!read_activity_table(options.activities, options.activities_id, options.activity, &read,
-                             &error)) {
+                             error)) {
       return command_failure("descriptors", error, kNothingWritten);
     }
     for (const std::string& problem : read.problems)
@@ -135,7 +135,7 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
   }
   StructureRunOptions run;
   if (!parse_family_names(options.sets.empty() ? std::vector<std::string>{"all"} : options.sets,
-                          &run.families, &error)) {
+                          &run.families, error)) {
     return command_failure("descriptors", error, kUsageError);
   }
   run.standardise = !options.no_standardise;
@@ -156,12 +156,12 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
     smiles.smiles_column = options.smiles_column;
     smiles.id_column = options.id;
     smiles.activity_column = joined ? std::string() : options.activity;
-    read = read_smiles_input(options.smiles, smiles, &input, &error);
+    read = read_smiles_input(options.smiles, smiles, &input, error);
   } else {
     SdInputOptions sd;
     sd.id_property = options.id;
     sd.activity_property = joined ? std::string() : options.activity;
-    read = read_sd_input(options.sdf, sd, &input, &notes, &error);
+    read = read_sd_input(options.sdf, sd, &input, &notes, error);
   }
   if (!read) return command_failure("descriptors", error, kNothingWritten);
 
@@ -173,7 +173,7 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
     std::fflush(stderr);
   };
   StructureTable table;
-  if (!compute_structure_table(input, run, progress, &table, &error)) {
+  if (!compute_structure_table(input, run, progress, &table, error)) {
     return command_failure("descriptors", error, kNothingWritten);
   }
   std::printf("velkit descriptors: %s %s, %zu structures read (RDKit %s%s)\n", input.layout.c_str(),
@@ -197,7 +197,7 @@ int run_structure_descriptors(const StructureCommandOptions& options) {
   if (joined) {  // the table's activities in the activity column of the CSV
     ActivityTable activities;
     if (!read_activity_table(options.activities, options.activities_id, options.activity,
-                             &activities, &error)) {
+                             &activities, error)) {
       return command_failure("descriptors", error, kNothingWritten);
     }
     std::map<std::string, double> activity_of;

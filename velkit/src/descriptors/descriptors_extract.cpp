@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <stdexcept>
+#include <optional>
 
 #include "common/memory_stream.h"
 #include "common/output_file.h"
@@ -18,14 +18,12 @@ namespace velkit {
 
 namespace {
 
+constexpr const char* kNoStream = "no memory stream for karvent's messages";
+
 // karvent's library prints its messages on a stream; this one keeps them in memory.
 class CapturedStream {
  public:
-  CapturedStream() {
-    if (memory_.stream() == nullptr)
-      throw std::runtime_error("no memory stream for karvent's messages");
-  }
-
+  // Null when no memory stream could be opened (kNoStream says so).
   std::FILE* get() const { return memory_.stream(); }
   // What was printed, its lines joined by blanks.
   std::string line() {
@@ -56,49 +54,53 @@ double as_printed(float value) {
   return decimal;
 }
 
-// The atom's position (1-based) for `choice`, or 0 with the reason in `reason`.
-int find_atom(const karvent::LogData& data, const AtomChoice& choice, bool take_first,
-              std::string* reason) {
+// The atom's position (1-based) for `choice`; nullopt with the reason in `reason`.
+std::optional<int> find_atom(const karvent::LogData& data, const AtomChoice& choice,
+                             bool take_first, std::string& reason) {
   if (choice.pattern.empty()) {
     if (choice.atom_number > data.natoms) {
-      *reason = "atom " + std::to_string(choice.atom_number) + " is past the last atom (" +
-                std::to_string(data.natoms) + ")";
-      return 0;
+      reason = "atom " + std::to_string(choice.atom_number) + " is past the last atom (" +
+               std::to_string(data.natoms) + ")";
+      return std::nullopt;
     }
     return choice.atom_number;
   }
   CapturedStream messages;
+  if (messages.get() == nullptr) {
+    reason = kNoStream;
+    return std::nullopt;
+  }
   std::vector<float> input;
   karvent::Match match;
   if (!karvent::build_vector(choice.pattern, &input, messages.get()) ||
       !karvent::match_pattern(data.bonds.data(), data.bondcount, data.charges.data(), data.natoms,
                               input.data(), static_cast<int>(choice.pattern.size()), &match,
                               messages.get())) {
-    *reason = messages.line();
-    return 0;
+    reason = messages.line();
+    return std::nullopt;
   }
   const std::string named =
       "the pattern '" + pattern_text(choice.pattern) + "' (" + choice.label + ")";
   if (match.found == 0) {
-    *reason = "no atom fits " + named;
-    return 0;
+    reason = "no atom fits " + named;
+    return std::nullopt;
   }
   if (match.found > 1 && !take_first) {
-    *reason = named + " fits " + std::to_string(match.found) +
-              " atoms: ambiguous (--first takes atom " + std::to_string(match.found_atom) +
-              ", the one karvent reports)";
-    return 0;
+    reason = named + " fits " + std::to_string(match.found) +
+             " atoms: ambiguous (--first takes atom " + std::to_string(match.found_atom) +
+             ", the one karvent reports)";
+    return std::nullopt;
   }
   return match.found_atom;
 }
 
 // The row of one read log, or false with the reason.
 bool row_values(const karvent::LogData& data, const std::vector<AtomChoice>& choices,
-                bool take_first, std::vector<double>* values, std::string* reason) {
+                bool take_first, std::vector<double>* values, std::string& reason) {
   for (const AtomChoice& choice : choices) {
-    const int atom = find_atom(data, choice, take_first, reason);
-    if (atom == 0) return false;
-    const std::size_t i = static_cast<std::size_t>(atom - 1);
+    const std::optional<int> atom = find_atom(data, choice, take_first, reason);
+    if (!atom) return false;
+    const std::size_t i = static_cast<std::size_t>(*atom - 1);
     values->push_back(data.superdeloc_sums[2 * i]);
     values->push_back(data.superdeloc_sums[2 * i + 1]);
     values->push_back(as_printed(data.charges[3 * i + 2]));
@@ -107,11 +109,11 @@ bool row_values(const karvent::LogData& data, const std::vector<AtomChoice>& cho
   const double homo = data.homo_eigenvalue;
   const double lumo = data.lumo_eigenvalue;
   if (std::isnan(lumo)) {
-    *reason = "the listing holds no orbital after the HOMO: E(LUMO) is undefined";
+    reason = "the listing holds no orbital after the HOMO: E(LUMO) is undefined";
     return false;
   }
   if (homo == lumo) {
-    *reason = "E(HOMO) equals E(LUMO): omega = mu^2 / (2 eta) is undefined";
+    reason = "E(HOMO) equals E(LUMO): omega = mu^2 / (2 eta) is undefined";
     return false;
   }
   // Koopmans estimates: chemical potential, hardness, electrophilicity.
@@ -121,7 +123,7 @@ bool row_values(const karvent::LogData& data, const std::vector<AtomChoice>& cho
                                  mu * mu / (2 * eta)});
   for (double value : *values) {
     if (!std::isfinite(value)) {
-      *reason = "a value is not finite";
+      reason = "a value is not finite";
       return false;
     }
   }
@@ -150,13 +152,17 @@ std::vector<std::string> descriptor_columns(const std::vector<AtomChoice>& choic
   return columns;
 }
 
-bool check_patterns(const std::vector<AtomChoice>& choices, std::string* error) {
+bool check_patterns(const std::vector<AtomChoice>& choices, std::string& error) {
   for (const AtomChoice& choice : choices) {
     if (choice.pattern.empty()) continue;
     CapturedStream messages;
+    if (messages.get() == nullptr) {
+      error = kNoStream;
+      return false;
+    }
     std::vector<float> input;
     if (!karvent::build_vector(choice.pattern, &input, messages.get())) {
-      *error = "--pattern " + pattern_text(choice.pattern) + ": " + messages.line();
+      error = "--pattern " + pattern_text(choice.pattern) + ": " + messages.line();
       return false;
     }
   }
@@ -186,6 +192,10 @@ DescriptorTable extract_descriptors(const std::vector<std::string>& logs,
     }
     karvent::LogData data;
     CapturedStream messages;
+    if (messages.get() == nullptr) {
+      table.skipped.push_back({log, kNoStream});
+      continue;
+    }
     if (!karvent::read_log_file(log, &data, messages.get())) {
       table.skipped.push_back({log, messages.line()});
       continue;
@@ -193,7 +203,7 @@ DescriptorTable extract_descriptors(const std::vector<std::string>& logs,
     if (std::string note = messages.line(); !note.empty()) table.notes.push_back({log, note});
     DescriptorRow row{id, log, {}};
     std::string reason;
-    if (!row_values(data, choices, take_first, &row.values, &reason)) {
+    if (!row_values(data, choices, take_first, &row.values, reason)) {
       table.skipped.push_back({log, reason});
       continue;
     }

@@ -42,7 +42,7 @@ std::string log_id(const std::string& path);
 std::vector<std::string> descriptor_columns(const std::vector<AtomChoice>& choices);
 
 // Checks every pattern word as karvent would; false with karvent's message in `error`.
-bool check_patterns(const std::vector<AtomChoice>& choices, std::string* error);
+bool check_patterns(const std::vector<AtomChoice>& choices, std::string& error);
 
 // Reads `logs` in order. An atom chosen by a pattern that fits several atoms is the one karvent's
 // pattern mode reports when `take_first` is set; otherwise the log is skipped as ambiguous.

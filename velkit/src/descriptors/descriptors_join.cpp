@@ -50,11 +50,11 @@ unsigned char separator_of(const std::string& text) {
   return best;
 }
 
-bool parse_records(const std::string& path, std::vector<Record>* records, std::string* error) {
-  if (!check_input_file(path, "the activity table", *error)) return false;
+bool parse_records(const std::string& path, std::vector<Record>* records, std::string& error) {
+  if (!check_input_file(path, "the activity table", error)) return false;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    *error = "can not open the activity table " + path;
+    error = "can not open the activity table " + path;
     return false;
   }
   std::ostringstream contents;
@@ -63,7 +63,7 @@ bool parse_records(const std::string& path, std::vector<Record>* records, std::s
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   csv_parser parser;
   if (csv_init(&parser, CSV_APPEND_NULL) != 0) {
-    *error = "no memory for the CSV reader";
+    error = "no memory for the CSV reader";
     return false;
   }
   csv_set_delim(&parser, separator_of(text));
@@ -71,7 +71,7 @@ bool parse_records(const std::string& path, std::vector<Record>* records, std::s
   const bool parsed =
       csv_parse(&parser, text.data(), text.size(), end_field, end_record, &state) == text.size() &&
       csv_fini(&parser, end_field, end_record, &state) == 0;
-  if (!parsed) *error = path + ": " + csv_strerror(csv_error(&parser));
+  if (!parsed) error = path + ": " + csv_strerror(csv_error(&parser));
   csv_free(&parser);
   *records = std::move(state.records);
   return parsed;
@@ -105,11 +105,11 @@ bool parse_activity(const std::string& text, double* value) {
 
 bool read_activity_table(const std::string& path, const std::string& id_column,
                          const std::string& activity_column, ActivityTable* table,
-                         std::string* error) {
+                         std::string& error) {
   std::vector<Record> records;
   if (!parse_records(path, &records, error)) return false;
   if (records.empty()) {
-    *error = "the activity table " + path + " is empty";
+    error = "the activity table " + path + " is empty";
     return false;
   }
   const int id = column_index(records[0], id_column);
@@ -117,7 +117,7 @@ bool read_activity_table(const std::string& path, const std::string& id_column,
   for (const auto& [index, name] :
        {std::pair{id, id_column}, std::pair{activity, activity_column}}) {
     if (index < 0) {
-      *error = "the activity table " + path + " has no column " + name;
+      error = "the activity table " + path + " has no column " + name;
       return false;
     }
   }
@@ -138,8 +138,8 @@ bool read_activity_table(const std::string& path, const std::string& id_column,
       continue;
     }
     if (const auto [at, fresh] = row_of_id.emplace(compound, r + 1); !fresh) {
-      *error = "the id " + compound + " stands in rows " + std::to_string(at->second) + " and " +
-               std::to_string(r + 1) + " of the activity table " + path;
+      error = "the id " + compound + " stands in rows " + std::to_string(at->second) + " and " +
+              std::to_string(r + 1) + " of the activity table " + path;
       return false;
     }
     table->activities.push_back({compound, value});

@@ -24,7 +24,7 @@ struct ActivityTable {
 // reason in `error` when the table cannot be used at all (no such column, an id twice).
 bool read_activity_table(const std::string& path, const std::string& id_column,
                          const std::string& activity_column, ActivityTable* table,
-                         std::string* error);
+                         std::string& error);
 
 struct JoinedSet {
   std::vector<const DescriptorRow*> rows;     // rows with an activity, in log order

@@ -15,10 +15,10 @@ namespace {
 
 // Runs `body` on the output file `path` and puts it in place whole; a failed write is reported.
 bool write_file(const std::string& path, const std::function<void(std::FILE*)>& body,
-                std::string* error) {
+                std::string& error) {
   AtomicFile file(path);
   if (file.stream()) body(file.stream());
-  return file.commit(*error);
+  return file.commit(error);
 }
 
 // A CSV field, quoted only when it holds a separator, a quote or a line end.
@@ -33,7 +33,7 @@ void put_csv_field(std::FILE* file, const std::string& field) {
 }  // namespace
 
 bool write_descriptor_csv(const std::string& path, const DescriptorTable& table,
-                          std::string* error) {
+                          std::string& error) {
   return write_file(
       path,
       [&](std::FILE* file) {
@@ -54,16 +54,16 @@ bool write_descriptor_csv(const std::string& path, const DescriptorTable& table,
 
 bool write_velkor_data_set(const std::string& path, const std::vector<std::string>& names,
                            const JoinedSet& joined, const std::optional<velkor::Parameters>& block,
-                           std::string* error) {
+                           std::string& error) {
   std::vector<double> values;
   for (const DescriptorRow* row : joined.rows) {
     values.insert(values.end(), row->values.begin(), row->values.end());
   }
   return write_dataset_file(path, make_data_set(names, std::move(values), joined.activities), block,
-                            *error);
+                            error);
 }
 
-bool write_compound_list(const std::string& path, const JoinedSet& joined, std::string* error) {
+bool write_compound_list(const std::string& path, const JoinedSet& joined, std::string& error) {
   return write_file(
       path,
       [&](std::FILE* file) {

@@ -55,7 +55,7 @@ std::unique_ptr<CompoundSource> open_structure_source(const StructureSourceOptio
   StructureRunOptions run;
   run.standardise = from.standardising.value_or("") != "none";
   run.jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  if (!parse_family_names({"all"}, &run.families, &error)) return nullptr;
+  if (!parse_family_names({"all"}, &run.families, error)) return nullptr;
   for (const ModelDescriptor& descriptor : model.descriptors)
     run.only.push_back(descriptor.source_name.empty() ? descriptor.name : descriptor.source_name);
 
@@ -66,17 +66,17 @@ std::unique_ptr<CompoundSource> open_structure_source(const StructureSourceOptio
     SmilesInputOptions smiles;
     smiles.id_column = options.id.value_or("");
     smiles.activity_column = options.activity.value_or("");
-    read = read_smiles_input(options.smiles, smiles, &input, &error);
+    read = read_smiles_input(options.smiles, smiles, &input, error);
   } else {
     SdInputOptions sd;
     sd.id_property = options.id.value_or("");
     sd.activity_property = options.activity.value_or("");
-    read = read_sd_input(options.sdf, sd, &input, &notes, &error);
+    read = read_sd_input(options.sdf, sd, &input, &notes, error);
   }
   if (!read) return nullptr;
   for (const std::string& note : notes) warnings->push_back(note);
   StructureTable table;
-  if (!compute_structure_table(input, run, nullptr, &table, &error)) {
+  if (!compute_structure_table(input, run, nullptr, &table, error)) {
     error += " (the model's descriptors are not all velkit descriptors')";
     return nullptr;
   }

@@ -150,7 +150,7 @@ const std::vector<FamilyInfo>& descriptor_families() {
 }
 
 bool parse_family_names(const std::vector<std::string>& words,
-                        std::vector<DescriptorFamily>* families, std::string* error) {
+                        std::vector<DescriptorFamily>* families, std::string& error) {
   std::vector<bool> chosen(descriptor_families().size(), false);
   for (const std::string& word : words) {
     std::size_t start = 0;
@@ -172,9 +172,9 @@ bool parse_family_names(const std::vector<std::string>& words,
         }
       }
       if (!known) {
-        *error = "--set: no descriptor family '" + name + "'; the families are";
-        for (const FamilyInfo& info : descriptor_families()) *error += std::string(" ") + info.name;
-        *error += ", vsa (the three VSA families) and all";
+        error = "--set: no descriptor family '" + name + "'; the families are";
+        for (const FamilyInfo& info : descriptor_families()) error += std::string(" ") + info.name;
+        error += ", vsa (the three VSA families) and all";
         return false;
       }
     }
@@ -183,13 +183,13 @@ bool parse_family_names(const std::vector<std::string>& words,
   for (std::size_t i = 0; i < chosen.size(); ++i)
     if (chosen[i]) families->push_back(descriptor_families()[i].family);
   if (families->empty()) {
-    *error = "--set names no descriptor family";
+    error = "--set names no descriptor family";
     return false;
   }
   return true;
 }
 
-bool load_fragment_patterns(std::vector<FragmentPattern>* patterns, std::string* error) {
+bool load_fragment_patterns(std::vector<FragmentPattern>* patterns, std::string& error) {
   std::string folder = VELKIT_RDKIT_DATA_DIR;
   if (const char* data = std::getenv("RDDATADIR"); data && *data) {
     folder = data;
@@ -199,8 +199,8 @@ bool load_fragment_patterns(std::vector<FragmentPattern>* patterns, std::string*
   const std::string path = folder + "/FragmentDescriptors.csv";
   std::ifstream in(path);
   if (!in) {
-    *error = "cannot read RDKit's fragment definitions " + path +
-             " (the Debian package rdkit-data installs them)";
+    error = "cannot read RDKit's fragment definitions " + path +
+            " (the Debian package rdkit-data installs them)";
     return false;
   }
   std::string line;
@@ -231,15 +231,15 @@ bool load_fragment_patterns(std::vector<FragmentPattern>* patterns, std::string*
       query.reset();
     }
     if (!query || query->getNumAtoms() == 0) {
-      *error = path + ", line " + std::to_string(line_number) + ": RDKit cannot read the SMARTS " +
-               pattern.smarts;
+      error = path + ", line " + std::to_string(line_number) + ": RDKit cannot read the SMARTS " +
+              pattern.smarts;
       return false;
     }
     pattern.query = query;
     patterns->push_back(std::move(pattern));
   }
   if (patterns->empty()) {
-    *error = path + " holds no fragment definition";
+    error = path + " holds no fragment definition";
     return false;
   }
   return true;
@@ -275,51 +275,57 @@ void DescriptorCalculator::restrict_to(const std::vector<std::string>& wanted,
   names_ = std::move(kept_names);
 }
 
-std::vector<double> DescriptorCalculator::compute(const RDKit::ROMol& molecule) const {
+std::optional<std::vector<double>> DescriptorCalculator::compute(const RDKit::ROMol& molecule,
+                                                                 std::string& error) const {
   namespace D = RDKit::Descriptors;
   std::vector<double> values;
-  for (DescriptorFamily family : families_) {
-    switch (family) {
-      case DescriptorFamily::properties: {
-        const std::size_t start = values.size();
-        append(&values, all_properties().computeProperties(molecule));
-        const auto [chi2v, chi2n] = chi2_positions();
-        if (start + chi2v < values.size()) values[start + chi2v] = D::calcChi2v(molecule);
-        if (start + chi2n < values.size()) values[start + chi2n] = D::calcChi2n(molecule);
-      }
-        values.push_back(D::calcNumAromaticCarbocycles(molecule));
-        values.push_back(D::calcNumSaturatedCarbocycles(molecule));
-        values.push_back(D::calcNumAliphaticCarbocycles(molecule));
-        break;
-      case DescriptorFamily::mqn:
-        for (unsigned int count : D::calcMQNs(molecule)) values.push_back(count);
-        break;
-      case DescriptorFamily::peoe_vsa:
-        append(&values, D::calcPEOE_VSA(molecule));
-        break;
-      case DescriptorFamily::smr_vsa:
-        append(&values, D::calcSMR_VSA(molecule));
-        break;
-      case DescriptorFamily::slogp_vsa:
-        append(&values, D::calcSlogP_VSA(molecule));
-        break;
-      case DescriptorFamily::bcut2d:
-        append(&values, D::BCUT2D(molecule));
-        break;
-      case DescriptorFamily::autocorr2d: {
-        std::vector<double> autocorrelations;
-        D::AUTOCORR2D(molecule, autocorrelations);
-        append(&values, autocorrelations);
-        break;
-      }
-      case DescriptorFamily::fragments:
-        for (const auto& query : queries_) {
-          std::vector<RDKit::MatchVectType> matches;
-          // As RDKit's Python fragment functions count: unique matches, at most 1000.
-          values.push_back(static_cast<double>(RDKit::SubstructMatch(molecule, *query, matches)));
+  try {
+    for (DescriptorFamily family : families_) {
+      switch (family) {
+        case DescriptorFamily::properties: {
+          const std::size_t start = values.size();
+          append(&values, all_properties().computeProperties(molecule));
+          const auto [chi2v, chi2n] = chi2_positions();
+          if (start + chi2v < values.size()) values[start + chi2v] = D::calcChi2v(molecule);
+          if (start + chi2n < values.size()) values[start + chi2n] = D::calcChi2n(molecule);
         }
-        break;
+          values.push_back(D::calcNumAromaticCarbocycles(molecule));
+          values.push_back(D::calcNumSaturatedCarbocycles(molecule));
+          values.push_back(D::calcNumAliphaticCarbocycles(molecule));
+          break;
+        case DescriptorFamily::mqn:
+          for (unsigned int count : D::calcMQNs(molecule)) values.push_back(count);
+          break;
+        case DescriptorFamily::peoe_vsa:
+          append(&values, D::calcPEOE_VSA(molecule));
+          break;
+        case DescriptorFamily::smr_vsa:
+          append(&values, D::calcSMR_VSA(molecule));
+          break;
+        case DescriptorFamily::slogp_vsa:
+          append(&values, D::calcSlogP_VSA(molecule));
+          break;
+        case DescriptorFamily::bcut2d:
+          append(&values, D::BCUT2D(molecule));
+          break;
+        case DescriptorFamily::autocorr2d: {
+          std::vector<double> autocorrelations;
+          D::AUTOCORR2D(molecule, autocorrelations);
+          append(&values, autocorrelations);
+          break;
+        }
+        case DescriptorFamily::fragments:
+          for (const auto& query : queries_) {
+            std::vector<RDKit::MatchVectType> matches;
+            // As RDKit's Python fragment functions count: unique matches, at most 1000.
+            values.push_back(static_cast<double>(RDKit::SubstructMatch(molecule, *query, matches)));
+          }
+          break;
+      }
     }
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    return std::nullopt;
   }
   if (keep_.empty()) return values;
   std::vector<double> kept;

@@ -6,6 +6,7 @@
 #include <GraphMol/ROMol.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ const std::vector<FamilyInfo>& descriptor_families();
 // Families named by --set: a list of names (commas or separate words, any case; "vsa" names
 // the three VSA families, "all" every family). False with the unknown name in `error`.
 bool parse_family_names(const std::vector<std::string>& words,
-                        std::vector<DescriptorFamily>* families, std::string* error);
+                        std::vector<DescriptorFamily>* families, std::string& error);
 
 // The fragment patterns: name and SMARTS of each line of FragmentDescriptors.csv.
 struct FragmentPattern {
@@ -45,7 +46,7 @@ struct FragmentPattern {
 
 // Reads FragmentDescriptors.csv from RDKit's data folder: $RDDATADIR, else $RDBASE/Data, else the
 // folder found when velkit was built. False with the reason.
-bool load_fragment_patterns(std::vector<FragmentPattern>* patterns, std::string* error);
+bool load_fragment_patterns(std::vector<FragmentPattern>* patterns, std::string& error);
 
 // A calculator of the chosen families. One per thread: it holds its own copies of the fragment
 // queries, since RDKit's recursive SMARTS queries are not safe to match from two threads at once.
@@ -57,8 +58,10 @@ class DescriptorCalculator {
   // Only the descriptors named in `wanted` (in this calculator's order); all when empty. Names
   // that no family holds come back in `unknown`.
   void restrict_to(const std::vector<std::string>& wanted, std::vector<std::string>* unknown);
-  // The values in names() order. Throws std::exception when RDKit fails on the molecule.
-  std::vector<double> compute(const RDKit::ROMol& molecule) const;
+  // The values in names() order; nullopt when RDKit fails on the molecule, with its message in
+  // `error`.
+  std::optional<std::vector<double>> compute(const RDKit::ROMol& molecule,
+                                             std::string& error) const;
 
  private:
   std::vector<DescriptorFamily> families_;

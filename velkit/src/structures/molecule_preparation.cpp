@@ -127,7 +127,10 @@ void Standardiser::run(PreparedMolecule* prepared, bool standardise) {
       // Read back from its canonical SMILES, so the molecule computed on is the one that SMILES
       // gives anywhere (stereochemistry and ring information perceived afresh).
       molecule.reset(RDKit::SmilesToMol(after));
-      if (!molecule) throw std::runtime_error("RDKit cannot read back " + after);
+      if (!molecule) {
+        prepared->failure = "standardising failed: RDKit cannot read back " + after;
+        return;
+      }
       prepared->canonical_smiles = RDKit::MolToSmiles(*molecule);
     }
   } catch (const std::exception& error) {

@@ -74,16 +74,16 @@ constexpr const char* kIdHeaders[] = {"id",    "name",      "molecule",         
 
 bool read_table_records(const std::string& path, std::string_view content,
                         const SmilesInputOptions& options, StructureInput* input,
-                        std::string* error) {
+                        std::string& error) {
   Table table;
-  if (!parse_table(content, 0, path, table, *error)) return false;
+  if (!parse_table(content, 0, path, table, error)) return false;
   const std::string smiles_choice =
       options.smiles_column.empty() ? "SMILES" : options.smiles_column;
-  const auto smiles = find_column(table, smiles_choice, "--smiles-column", *error);
+  const auto smiles = find_column(table, smiles_choice, "--smiles-column", error);
   if (!smiles) return false;
   std::optional<std::size_t> id;
   if (!options.id_column.empty()) {
-    id = find_column(table, options.id_column, "--id", *error);
+    id = find_column(table, options.id_column, "--id", error);
     if (!id) return false;
   } else {
     for (const char* header : kIdHeaders) {
@@ -93,7 +93,7 @@ bool read_table_records(const std::string& path, std::string_view content,
   }
   std::optional<std::size_t> activity;
   if (!options.activity_column.empty()) {
-    activity = find_column(table, options.activity_column, "--activity", *error);
+    activity = find_column(table, options.activity_column, "--activity", error);
     if (!activity) return false;
   }
   input->where_word = "line";
@@ -128,11 +128,11 @@ std::optional<double> parse_number(const std::string& text) {
   return number;
 }
 
-bool read_possibly_gzipped(const std::string& path, std::string* content, std::string* error) {
+bool read_possibly_gzipped(const std::string& path, std::string* content, std::string& error) {
   // zlib reads a file that is not gzip-compressed as it is.
   gzFile file = gzopen(path.c_str(), "rb");
   if (file == nullptr) {
-    *error = "cannot open " + path + ": " + std::strerror(errno);
+    error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
   content->clear();
@@ -142,8 +142,8 @@ bool read_possibly_gzipped(const std::string& path, std::string* content, std::s
     if (got < 0) {
       int code = 0;
       const char* message = gzerror(file, &code);
-      *error = "cannot read " + path + ": " +
-               (code == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(message));
+      error = "cannot read " + path + ": " +
+              (code == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(message));
       gzclose(file);
       return false;
     }
@@ -151,7 +151,7 @@ bool read_possibly_gzipped(const std::string& path, std::string* content, std::s
     content->append(buffer, static_cast<std::size_t>(got));
   }
   if (gzclose(file) != Z_OK) {
-    *error = "cannot read " + path + ": the compressed data are damaged or cut short";
+    error = "cannot read " + path + ": the compressed data are damaged or cut short";
     return false;
   }
   if (content->rfind("\xEF\xBB\xBF", 0) == 0) content->erase(0, 3);
@@ -159,27 +159,27 @@ bool read_possibly_gzipped(const std::string& path, std::string* content, std::s
 }
 
 bool read_smiles_input(const std::string& path, const SmilesInputOptions& options,
-                       StructureInput* input, std::string* error) {
+                       StructureInput* input, std::string& error) {
   std::string content;
   if (!read_possibly_gzipped(path, &content, error)) return false;
   if (content.find('\0') != std::string::npos) {
-    *error = path + " holds NUL bytes: not a SMILES file or table (UTF-16 text is not read)";
+    error = path + " holds NUL bytes: not a SMILES file or table (UTF-16 text is not read)";
     return false;
   }
   const std::vector<std::string_view> lines = lines_of(content);
   std::size_t first = 0;
   while (first < lines.size() && trimmed(lines[first]).empty()) ++first;
   if (first == lines.size()) {
-    *error = path + " holds no structure";
+    error = path + " holds no structure";
     return false;
   }
   const std::string smiles_name = options.smiles_column.empty() ? "SMILES" : options.smiles_column;
   if (first == 0 && (!options.smiles_column.empty() || header_names(lines[0], smiles_name)))
     return read_table_records(path, content, options, input, error);
   if (!options.id_column.empty() || !options.activity_column.empty()) {
-    *error = path +
-             " is a SMILES file without a header line: --id and --activity name columns "
-             "of a table with a SMILES column (or use --activities TABLE)";
+    error = path +
+            " is a SMILES file without a header line: --id and --activity name columns "
+            "of a table with a SMILES column (or use --activities TABLE)";
     return false;
   }
   input->where_word = "line";
@@ -197,7 +197,7 @@ bool read_smiles_input(const std::string& path, const SmilesInputOptions& option
 }
 
 bool read_sd_input(const std::string& path, const SdInputOptions& options, StructureInput* input,
-                   std::vector<std::string>* notes, std::string* error) {
+                   std::vector<std::string>* notes, std::string& error) {
   std::string content;
   if (!read_possibly_gzipped(path, &content, error)) return false;
   const std::vector<std::string_view> lines = lines_of(content);
@@ -269,7 +269,7 @@ bool read_sd_input(const std::string& path, const SdInputOptions& options, Struc
     start = end + 1;
   }
   if (input->records.empty()) {
-    *error = path + " holds no SD record";
+    error = path + " holds no SD record";
     return false;
   }
   return true;

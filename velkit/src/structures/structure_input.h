@@ -27,7 +27,7 @@ struct StructureInput {
 
 // The whole content of a file, gunzipped when it is gzip-compressed (told by its first bytes,
 // not its name). False with the reason naming the file.
-bool read_possibly_gzipped(const std::string& path, std::string* content, std::string* error);
+bool read_possibly_gzipped(const std::string& path, std::string* content, std::string& error);
 
 struct SmilesInputOptions {
   std::string smiles_column;    // empty: a column named SMILES in any case, when there is a header
@@ -41,7 +41,7 @@ struct SmilesInputOptions {
 // field (the line number when there is none). Lines starting with '#' are comments in a SMILES
 // file. False with the reason when the file or a column cannot be used.
 bool read_smiles_input(const std::string& path, const SmilesInputOptions& options,
-                       StructureInput* input, std::string* error);
+                       StructureInput* input, std::string& error);
 
 struct SdInputOptions {
   std::string id_property;        // empty: the title line (the record number when it is blank)
@@ -51,7 +51,7 @@ struct SdInputOptions {
 // An SD file: records end at "$$$$"; the molblock runs to "M  END", then "> <NAME>" data items.
 // A record that lacks the id property keeps its record number as id and is noted in `notes`.
 bool read_sd_input(const std::string& path, const SdInputOptions& options, StructureInput* input,
-                   std::vector<std::string>* notes, std::string* error);
+                   std::vector<std::string>* notes, std::string& error);
 
 // A number as a table cell or SD property holds it (blanks around it allowed), or nullopt.
 std::optional<double> parse_number(const std::string& text);

@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "structures/molecule_preparation.h"
 
@@ -51,7 +52,7 @@ struct Work {
 
 bool compute_structure_table(const StructureInput& input, const StructureRunOptions& options,
                              const ProgressCallback& progress, StructureTable* table,
-                             std::string* error) {
+                             std::string& error) {
   std::vector<FragmentPattern> patterns;
   const bool fragments = std::find(options.families.begin(), options.families.end(),
                                    DescriptorFamily::fragments) != options.families.end();
@@ -72,7 +73,7 @@ bool compute_structure_table(const StructureInput& input, const StructureRunOpti
     std::vector<std::string> unknown;
     calculators.back().restrict_to(options.only, &unknown);
     if (!unknown.empty()) {
-      *error = "no descriptor family holds " + unknown.front();
+      error = "no descriptor family holds " + unknown.front();
       return false;
     }
   }
@@ -97,11 +98,12 @@ bool compute_structure_table(const StructureInput& input, const StructureRunOpti
           if (!item.prepared.molecule) continue;
           standardisers[j].run(&item.prepared, options.standardise);
           if (!item.prepared.molecule) continue;
-          try {
-            item.values = calculators[j].compute(*item.prepared.molecule);
-          } catch (const std::exception& failure) {
-            item.failure = std::string("RDKit failed on its descriptors: ") + failure.what();
-          }
+          std::string failure;
+          if (std::optional<std::vector<double>> values =
+                  calculators[j].compute(*item.prepared.molecule, failure))
+            item.values = std::move(*values);
+          else
+            item.failure = "RDKit failed on its descriptors: " + failure;
           item.prepared.molecule.reset();
         }
       };

@@ -51,6 +51,6 @@ using ProgressCallback = std::function<void(std::size_t done, std::size_t total)
 // missing, a descriptor of `only` no family holds).
 bool compute_structure_table(const StructureInput& input, const StructureRunOptions& options,
                              const ProgressCallback& progress, StructureTable* table,
-                             std::string* error);
+                             std::string& error);
 
 }  // namespace velkit

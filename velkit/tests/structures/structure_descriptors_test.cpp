@@ -260,7 +260,7 @@ TEST(StructureInput, SmilesFileOrTable) {
     write_whole_file(path, c.text);
     velkit::StructureInput input;
     std::string error;
-    ASSERT_TRUE(velkit::read_smiles_input(path, {}, &input, &error)) << error;
+    ASSERT_TRUE(velkit::read_smiles_input(path, {}, &input, error)) << error;
     EXPECT_EQ(input.layout, c.layout);
     ASSERT_EQ(input.records.size(), c.ids.size());
     for (std::size_t i = 0; i < c.ids.size(); ++i) {
