@@ -17,8 +17,10 @@ inline int command_failure(const char* command, const std::string& message, int 
   return status;
 }
 
-// Runs a subcommand's work and returns its status; an error it throws ends the run with the
-// subcommand's failure line, after whatever the run printed before it.
+// Runs a subcommand's work and returns its status. The library's failures come back as values,
+// which the command turns into its failure line; what the command throws for them, or what the
+// standard library throws (no memory, a file system error), ends the run with the subcommand's
+// failure line too, after whatever the run printed before it.
 template <class Work>
 int run_or_fail(const char* command, Work&& work) {
   try {

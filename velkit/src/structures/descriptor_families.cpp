@@ -275,51 +275,57 @@ void DescriptorCalculator::restrict_to(const std::vector<std::string>& wanted,
   names_ = std::move(kept_names);
 }
 
-std::vector<double> DescriptorCalculator::compute(const RDKit::ROMol& molecule) const {
+std::optional<std::vector<double>> DescriptorCalculator::compute(const RDKit::ROMol& molecule,
+                                                                 std::string& error) const {
   namespace D = RDKit::Descriptors;
   std::vector<double> values;
-  for (DescriptorFamily family : families_) {
-    switch (family) {
-      case DescriptorFamily::properties: {
-        const std::size_t start = values.size();
-        append(&values, all_properties().computeProperties(molecule));
-        const auto [chi2v, chi2n] = chi2_positions();
-        if (start + chi2v < values.size()) values[start + chi2v] = D::calcChi2v(molecule);
-        if (start + chi2n < values.size()) values[start + chi2n] = D::calcChi2n(molecule);
-      }
-        values.push_back(D::calcNumAromaticCarbocycles(molecule));
-        values.push_back(D::calcNumSaturatedCarbocycles(molecule));
-        values.push_back(D::calcNumAliphaticCarbocycles(molecule));
-        break;
-      case DescriptorFamily::mqn:
-        for (unsigned int count : D::calcMQNs(molecule)) values.push_back(count);
-        break;
-      case DescriptorFamily::peoe_vsa:
-        append(&values, D::calcPEOE_VSA(molecule));
-        break;
-      case DescriptorFamily::smr_vsa:
-        append(&values, D::calcSMR_VSA(molecule));
-        break;
-      case DescriptorFamily::slogp_vsa:
-        append(&values, D::calcSlogP_VSA(molecule));
-        break;
-      case DescriptorFamily::bcut2d:
-        append(&values, D::BCUT2D(molecule));
-        break;
-      case DescriptorFamily::autocorr2d: {
-        std::vector<double> autocorrelations;
-        D::AUTOCORR2D(molecule, autocorrelations);
-        append(&values, autocorrelations);
-        break;
-      }
-      case DescriptorFamily::fragments:
-        for (const auto& query : queries_) {
-          std::vector<RDKit::MatchVectType> matches;
-          // As RDKit's Python fragment functions count: unique matches, at most 1000.
-          values.push_back(static_cast<double>(RDKit::SubstructMatch(molecule, *query, matches)));
+  try {
+    for (DescriptorFamily family : families_) {
+      switch (family) {
+        case DescriptorFamily::properties: {
+          const std::size_t start = values.size();
+          append(&values, all_properties().computeProperties(molecule));
+          const auto [chi2v, chi2n] = chi2_positions();
+          if (start + chi2v < values.size()) values[start + chi2v] = D::calcChi2v(molecule);
+          if (start + chi2n < values.size()) values[start + chi2n] = D::calcChi2n(molecule);
         }
-        break;
+          values.push_back(D::calcNumAromaticCarbocycles(molecule));
+          values.push_back(D::calcNumSaturatedCarbocycles(molecule));
+          values.push_back(D::calcNumAliphaticCarbocycles(molecule));
+          break;
+        case DescriptorFamily::mqn:
+          for (unsigned int count : D::calcMQNs(molecule)) values.push_back(count);
+          break;
+        case DescriptorFamily::peoe_vsa:
+          append(&values, D::calcPEOE_VSA(molecule));
+          break;
+        case DescriptorFamily::smr_vsa:
+          append(&values, D::calcSMR_VSA(molecule));
+          break;
+        case DescriptorFamily::slogp_vsa:
+          append(&values, D::calcSlogP_VSA(molecule));
+          break;
+        case DescriptorFamily::bcut2d:
+          append(&values, D::BCUT2D(molecule));
+          break;
+        case DescriptorFamily::autocorr2d: {
+          std::vector<double> autocorrelations;
+          D::AUTOCORR2D(molecule, autocorrelations);
+          append(&values, autocorrelations);
+          break;
+        }
+        case DescriptorFamily::fragments:
+          for (const auto& query : queries_) {
+            std::vector<RDKit::MatchVectType> matches;
+            // As RDKit's Python fragment functions count: unique matches, at most 1000.
+            values.push_back(static_cast<double>(RDKit::SubstructMatch(molecule, *query, matches)));
+          }
+          break;
+      }
     }
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    return std::nullopt;
   }
   if (keep_.empty()) return values;
   std::vector<double> kept;

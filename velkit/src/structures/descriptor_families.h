@@ -6,6 +6,7 @@
 #include <GraphMol/ROMol.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,10 @@ class DescriptorCalculator {
   // Only the descriptors named in `wanted` (in this calculator's order); all when empty. Names
   // that no family holds come back in `unknown`.
   void restrict_to(const std::vector<std::string>& wanted, std::vector<std::string>* unknown);
-  // The values in names() order. Throws std::exception when RDKit fails on the molecule.
-  std::vector<double> compute(const RDKit::ROMol& molecule) const;
+  // The values in names() order; nullopt when RDKit fails on the molecule, with its message in
+  // `error`.
+  std::optional<std::vector<double>> compute(const RDKit::ROMol& molecule,
+                                             std::string& error) const;
 
  private:
   std::vector<DescriptorFamily> families_;

@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "structures/molecule_preparation.h"
 
@@ -97,11 +98,12 @@ bool compute_structure_table(const StructureInput& input, const StructureRunOpti
           if (!item.prepared.molecule) continue;
           standardisers[j].run(&item.prepared, options.standardise);
           if (!item.prepared.molecule) continue;
-          try {
-            item.values = calculators[j].compute(*item.prepared.molecule);
-          } catch (const std::exception& failure) {
-            item.failure = std::string("RDKit failed on its descriptors: ") + failure.what();
-          }
+          std::string failure;
+          if (std::optional<std::vector<double>> values =
+                  calculators[j].compute(*item.prepared.molecule, failure))
+            item.values = std::move(*values);
+          else
+            item.failure = "RDKit failed on its descriptors: " + failure;
           item.prepared.molecule.reset();
         }
       };
