@@ -216,8 +216,10 @@ void take_line(const ShardPlan& plan, std::deque<ShardJob>& jobs, ShardJob& job,
     job.combinations = c;
     job.total = b - a;
     job.searching = now;
-  } else if (word == "split" && line >> a) {
+  } else if (word == "split" && line >> a && job.asked && a > job.begin && a < job.end) {
     // The ranks it left, in as many equal pieces as were asked for, each of the least size.
+    // (An answer that was not asked for, or that leaves nothing, is no answer: a part that
+    // stopped early all the same would leave a gap that the merge refuses.)
     const std::uint64_t end = job.end;
     job.asked = false;
     job.end = a;

@@ -11,6 +11,8 @@ namespace {
 constexpr double kStartupsWorthSplitting = 4.0;
 // ... and never for less than this, however fast a start-up is: shorter tails cost little.
 constexpr double kShortestSplit = 0.02;  // seconds
+// Each piece holds at least this many start-ups of work.
+constexpr double kStartupsAPiece = 2.0;
 
 }  // namespace
 
@@ -33,7 +35,9 @@ SplitChoice choose_split(const std::vector<RunningPart>& parts, double startup, 
   const double worth = std::max(kStartupsWorthSplitting * std::max(startup, 0.0), kShortestSplit);
   if (choice.part < 0 || most < worth || free < 1) return SplitChoice{};
   const RunningPart& chosen = parts[static_cast<std::size_t>(choice.part)];
-  const double least = std::ceil(chosen.rate * std::max(startup, kShortestSplit / 2));
+  // A piece holds at least two start-ups of work, so that starting it costs a third at most.
+  const double piece = std::max(kStartupsAPiece * std::max(startup, 0.0), kShortestSplit / 2);
+  const double least = std::ceil(chosen.rate * piece);
   choice.least = std::max<std::uint64_t>(
       1, static_cast<std::uint64_t>(std::min(least, static_cast<double>(chosen.left))));
   const double pieces = std::floor(most / std::max(next, worth));

@@ -25,8 +25,8 @@ struct SplitChoice {
 // start-ups long. The part with the most time left is chosen; it is cut into as many pieces
 // as make each about as long as the part with the next most time left (or as a few start-ups,
 // when no other part is long), but never more than the `free` jobs can take beside it. Each
-// piece must hold at least a start-up's worth of combinations at the part's own rate (velkor
-// refuses the split otherwise: its rate has fallen or its end is near).
+// piece must hold at least two start-ups' worth of combinations at the part's own rate
+// (velkor refuses the split otherwise: its rate has fallen or its end is near).
 SplitChoice choose_split(const std::vector<RunningPart>& parts, double startup, int free);
 
 }  // namespace velkit

@@ -26,13 +26,20 @@ TEST(ChooseSplit, TakesThePartWithTheMostTimeLeftWhenItIsWorthAStart) {
        0.05,
        3,
        1,
-       2000,
+       4000,
        2},
-      // 10 s left and nothing else long: as many pieces as the free jobs can take.
-      {"a part whose pace is not known yet", {{1'000'000, 0.0}, {10'000, 1000}}, 0.05, 3, 1, 50, 4},
+      // 10 s left and nothing else long: as many pieces as the free jobs can take, each of at
+      // least two start-ups' work.
+      {"a part whose pace is not known yet",
+       {{1'000'000, 0.0}, {10'000, 1000}},
+       0.05,
+       3,
+       1,
+       100,
+       4},
       {"no job free", {{10'000, 1000}}, 0.05, 0, -1, 0, 0},
       // 0.3 s left, worth splitting from 0.2 s: two pieces, though three jobs are free.
-      {"a short tail", {{30'000, 100'000}}, 0.05, 3, 0, 5000, 2},
+      {"a short tail", {{30'000, 100'000}}, 0.05, 3, 0, 10'000, 2},
       // 0.15 s left: less than four start-ups of 0.05 s.
       {"too little left", {{15'000, 100'000}}, 0.05, 3, -1, 0, 0},
       // Start-ups of no measurable length: at least 20 ms left, each piece 10 ms of work.
