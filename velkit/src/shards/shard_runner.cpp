@@ -262,7 +262,6 @@ void read_progress(const ShardPlan& plan, std::deque<ShardJob>& jobs, ShardJob& 
     if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
       close(job.progress_fd);
       job.progress_fd = -1;
-      job.asked = false;  // a request it had not read yet stays unanswered
     }
     break;
   }
@@ -272,6 +271,8 @@ void read_progress(const ShardPlan& plan, std::deque<ShardJob>& jobs, ShardJob& 
     take_line(plan, jobs, job, job.pending.substr(start, end - start));
   }
   job.pending.erase(0, start);
+  // At the end of its lines, a request it had not read yet stays unanswered.
+  if (job.progress_fd < 0) job.asked = false;
 }
 
 void close_control(ShardJob& job) {
