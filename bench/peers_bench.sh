@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # velkor and velkit against R's leaps (regsubsets) on the shared tables, measured in the same
-# run: every row of the speed table, with medians of three. Not run by CTest.
+# run: every row of the speed table, with medians of five. Not run by CTest.
 #
 #   bench/peers_bench.sh [BUILD_DIR] [selection]
 #
@@ -54,13 +54,13 @@ subset() {
 with_block() {
   { printf '%s\n%s%s\n%s\n%s\n0\n0.8\n1\n' "$2" "$3" "$4" "$5" "$6"; cat "$1"; } >"$7"
 }
-# median of three runs of a command: its CPU seconds (user and system), which other work on the
+# median of five runs of a command: its CPU seconds (user and system), which other work on the
 # machine disturbs less than the wall clock; with `wall` first, the wall-clock seconds.
-median3() {
+median5() {
   local clock=cpu
   if [ "$1" = wall ]; then clock=wall; shift; fi
   local t=()
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     local TIMEFORMAT='%R %U %S' times
     times=$({ time "$@" >/dev/null 2>&1; } 2>&1)
     if [ "$clock" = wall ]; then
@@ -69,9 +69,9 @@ median3() {
       t+=("$(echo "$times" | awk '{ print $2 + $3 }')")
     fi
   done
-  printf '%s\n' "${t[@]}" | sort -g | sed -n 2p
+  printf '%s\n' "${t[@]}" | sort -g | sed -n 3p
 }
-# leaps FILE METHOD K: median of three of regsubsets' search alone, in CPU seconds
+# leaps FILE METHOD K: median of five of regsubsets' search alone, in CPU seconds
 leaps() {
   [ "$peer" = yes ] || { echo "-"; return; }
   Rscript --vanilla - "$1" "$2" "$3" <<'R' 2>/dev/null | tail -1
@@ -84,7 +84,7 @@ y <- as.numeric(lines[(yi + 1):length(lines)])
 y <- y[!is.na(y)]
 X <- X[, colSums(X != 0) > 0, drop = FALSE]  # velkor drops the all-zero descriptors too
 cpu <- function() { p <- proc.time(); p[["user.self"]] + p[["sys.self"]] }
-t <- sapply(1:3, function(i) {
+t <- sapply(1:5, function(i) {
   s <- cpu()
   suppressWarnings(regsubsets(X, y, nvmax = as.integer(a[3]), method = a[2], really.big = TRUE))
   cpu() - s
@@ -133,17 +133,17 @@ breakdown() {
 }
 printf 'load average before: %s; %s cores; leaps installed: %s\n\n' \
   "$(cut -d' ' -f1-3 /proc/loadavg)" "$cores" "$peer"
-printf '%-58s %9s %9s %8s  %s\n' "case (CPU seconds, median of 3)" "velkor" "leaps" "leaps/v" \
+printf '%-58s %9s %9s %8s  %s\n' "case (CPU seconds, median of 5)" "velkor" "leaps" "leaps/v" \
   "goal"
 mp=$data/meltingpoint/meltingpoint.txt
 with_block "$mp" 4401 202 f 0.8 10 "$work/mp_f.txt"
 with_block "$mp" 4401 202 s 0.8 10 "$work/mp_s.txt"
 cp "$mp" "$work/mp.txt"
 row "forward k = 10, meltingpoint (velkor process; leaps search)" \
-  "$(median3 "$velkor" -f "$work/mp_f.txt" "$work/f.vkr")" "$(leaps "$work/mp.txt" forward 10)" \
+  "$(median5 "$velkor" -f "$work/mp_f.txt" "$work/f.vkr")" "$(leaps "$work/mp.txt" forward 10)" \
   "velkor <= leaps"
 row "stepwise k = 10, max 0.8, meltingpoint (leaps seqrep)" \
-  "$(median3 "$velkor" -f "$work/mp_s.txt" "$work/s.vkr")" "$(leaps "$work/mp.txt" seqrep 10)" \
+  "$(median5 "$velkor" -f "$work/mp_s.txt" "$work/s.vkr")" "$(leaps "$work/mp.txt" seqrep 10)" \
   "velkor <= leaps"
 if [ "$only_selection" = yes ]; then
   breakdown forward "$work/mp_f.txt"
@@ -153,7 +153,7 @@ fi
 subset "$data/aquatictox/aquatictox.txt" 31 53 "$work/aq31.txt"
 with_block "$work/aq31.txt" 31 53 h 0.99 6 "$work/aq31_h.txt"
 row "exhaustive k = 6, max 0.99, aquatictox 31 x 53 (47 used)" \
-  "$(median3 "$velkor" -f "$work/aq31_h.txt" "$work/h.vkr")" "$(leaps "$work/aq31.txt" exhaustive 6)" \
+  "$(median5 "$velkor" -f "$work/aq31_h.txt" "$work/h.vkr")" "$(leaps "$work/aq31.txt" exhaustive 6)" \
   ">= 3x faster"
 with_block "$work/aq31.txt" 31 53 h 0.99 5 "$work/aq31_h5.txt"
 row "exhaustive k = 5, max 0.99, aquatictox 31 x 53" \
@@ -167,12 +167,12 @@ row "exhaustive k = 3, max 0.99, phenet 22 x 110" \
 with_block "$data/fish_toxicity/fish_toxicity.txt" 908 6 h 1.01 3 "$work/fish_h.txt"
 cp "$data/fish_toxicity/fish_toxicity.txt" "$work/fish.txt"
 row "exhaustive k = 3, fish_toxicity 908 x 6" \
-  "$(median3 "$velkor" -f "$work/fish_h.txt" "$work/fh.vkr")" "$(leaps "$work/fish.txt" exhaustive 3)" \
+  "$(median5 "$velkor" -f "$work/fish_h.txt" "$work/fh.vkr")" "$(leaps "$work/fish.txt" exhaustive 3)" \
   "never slower"
 with_block "$data/aquatictox/aquatictox.txt" 322 220 h 1.01 2 "$work/aq_h2.txt"
 cp "$data/aquatictox/aquatictox.txt" "$work/aq.txt"
 row "exhaustive k = 2, aquatictox 322 x 220" \
-  "$(median3 "$velkor" -f "$work/aq_h2.txt" "$work/ah.vkr")" "$(leaps "$work/aq.txt" exhaustive 2)" \
+  "$(median5 "$velkor" -f "$work/aq_h2.txt" "$work/ah.vkr")" "$(leaps "$work/aq.txt" exhaustive 2)" \
   "never slower"
 with_block "$mp" 4401 202 h 1.01 2 "$work/mp_h2.txt"
 row "exhaustive k = 2, meltingpoint 4401 x 202" \
@@ -220,8 +220,8 @@ validate() {
   "$velkit" validate "$work/aq300_s.vkr" --train "$work/aq300_s.txt" --y-randomise 100 \
     --jobs "$1" --out "$work/v$1" >/dev/null 2>&1
 }
-one=$(median3 wall validate 1)
-all=$(median3 wall validate "$cores")
+one=$(median5 wall validate 1)
+all=$(median5 wall validate "$cores")
 if cmp -s "$work/v1/summary.json" <(sed "s|/v$cores/|/v1/|g" "$work/v$cores/summary.json"); then
   same=identical
 else

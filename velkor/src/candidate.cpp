@@ -185,7 +185,7 @@ bool CandidateTrial::next_pair_passing(int* selected, std::uint64_t budget,
   int* const last = &selected[k_ - 1];
   const int start_a = *first;
   const int start_c = *last;
-  const double* const verdicts = screen_.sweep_pairs(selected, start_a - 1, start_c - 1);
+  const double* const verdicts = screen_.sweep_pairs(selected, start_a - 1, start_c - 1, best_r2_);
   const bool pivots = pivots_.active();
   visited = 0;
   for (int a = start_a; a < n; ++a) {
@@ -194,6 +194,12 @@ bool CandidateTrial::next_pair_passing(int* selected, std::uint64_t budget,
     const std::uint64_t left = budget - visited;
     const int end =
         left <= static_cast<std::uint64_t>(n - from) ? from + static_cast<int>(left) - 1 : n;
+    if (verdicts && !screen_.pair_row_open(a - 1)) {  // every candidate of the row ruled out
+      visited += static_cast<std::uint64_t>(end - from + 1);
+      *last = end;
+      if (end < n) return false;  // the budget is spent
+      continue;
+    }
     // The row's verdicts by column; without them, NaN: the screen proves nothing.
     const double* const row =
         verdicts ? verdicts + static_cast<std::size_t>(a - 1) * static_cast<std::size_t>(n)

@@ -77,6 +77,12 @@ std::vector<Real> inverse_from_cholesky(const std::vector<Real>& lower, int n) {
   return inverse;
 }
 
+// The double nearest a non-negative v from above: never below v.
+double up(Real v) {
+  const double d = static_cast<double>(v);
+  return static_cast<Real>(d) >= v ? d : std::nextafter(d, HUGE_VAL);
+}
+
 Real dot(const Real* a, const Real* b, int n) {
   Real v = 0.0L;
   for (int j = 0; j < n; ++j) v += a[j] * b[j];
@@ -211,12 +217,14 @@ bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
 std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m, int n) {
   if (n < 1 || m < n + 1) return std::nullopt;
   WholeFit f;
-  std::vector<Real> q, abs_q, abs_x, inv_r, inv_root;
+  constexpr int kWeights = 8;
+  std::vector<Real> q, inv_r, inv_root;
+  std::vector<double> abs_q_up, weights;
   try {
     if (!whole_fit(x, y, m, n, f)) return std::nullopt;
-    for (std::vector<Real>* v : {&q, &abs_q, &abs_x, &inv_r, &inv_root}) {
-      v->assign(cells(n, 1), 0.0L);
-    }
+    for (std::vector<Real>* v : {&q, &inv_r, &inv_root}) v->assign(cells(n, 1), 0.0L);
+    abs_q_up.assign(cells(n, 1), 0.0);
+    weights.assign(cells(n, kWeights), 0.0);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
@@ -235,15 +243,32 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
   // each at O(n) a compound instead of O(n^2): the bound can only grow.
   times(f.inverse, f.root_diag.data(), inv_r.data(), n, true);
   for (int j = 0; j < n; ++j) inv_root[j] = std::sqrt(f.inverse[cells(j, n) + j]);
+  // Per column, the weights of the bound's sums, rounded up to doubles: |X|'|y|, M |c|, |X'y|,
+  // r (with |q|); |c|, |A^-1| r, s, |A^-1| |X'y| (with |x_i|).
+  for (int j = 0; j < n; ++j) {
+    double* w = &weights[cells(j, kWeights)];
+    w[0] = up(f.abs_xy[j]);
+    w[1] = up(f.abs_xx_coef[j]);
+    w[2] = up(std::fabs(f.xy[j]));
+    w[3] = up(f.root_diag[j]);
+    w[4] = up(std::fabs(f.coef[j]));
+    w[5] = up(inv_r[j]);
+    w[6] = up(inv_root[j]);
+    w[7] = up(f.abs_inv_xy[j]);
+    for (int t = 0; t < kWeights; ++t) {
+      if (!std::isfinite(w[t])) return std::nullopt;
+    }
+  }
+  // The exact sum of n products of non-negative doubles is at most 1 / (1 - u)^(n + 1) times
+  // its computed value, below 1 + 2 (n + 1) u while (n + 1) u < 1/2; the factor has room to
+  // spare.
+  const Real raise = 1.0L + 4.0L * (dn + 1.0L) * u;
   Real press = 0.0L;
   Real sum_d2 = 0.0L;
   for (int i = 0; i < m; ++i) {
     const double* row = x + cells(i, n);
     Real fitted = 0.0L;
-    for (int j = 0; j < n; ++j) {
-      abs_x[j] = std::fabs(static_cast<Real>(row[j]));
-      fitted += row[j] * f.coef[j];
-    }
+    for (int j = 0; j < n; ++j) fitted += row[j] * f.coef[j];
     // q = A^-1 x_i, four of its elements at a time (independent sums, each in its order).
     int j0 = 0;
     for (; j0 + 4 <= n; j0 += 4) {
@@ -275,8 +300,8 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
     }
     Real h = 0.0L;
     for (int j = 0; j < n; ++j) {
-      abs_q[j] = std::fabs(q[j]);
       h += q[j] * row[j];
+      abs_q_up[j] = up(std::fabs(q[j]));
     }
     const Real rest = 1.0L - h;
     if (!(rest > 0.0L) || !(f.trace / rest < g_limit)) return std::nullopt;
@@ -285,27 +310,40 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
     const Real abs_y = std::fabs(static_cast<Real>(y[i]));
     const Real left_out = e / rest;
     press += left_out * left_out;
-    // |v|' (|X|'|y| + M |c_i|), |x_i|' |c_i| and, through w, the terms of the inverse.
-    const Real q_abs_xy = dot(abs_q.data(), f.abs_xy.data(), n);
-    const Real q_m_c = dot(abs_q.data(), f.abs_xx_coef.data(), n);
-    const Real r_q = dot(f.root_diag.data(), abs_q.data(), n);
+    // |v|' (|X|'|y| + M |c_i|), |x_i|' |c_i| and, through w, the terms of the inverse. These
+    // sums of non-negative products need no long double: one pass in double over the vectors
+    // rounded up, each sum raised by `raise` past its own rounding, can only bound from above.
+    double sum_q_abs_xy = 0.0, sum_q_m_c = 0.0, sum_x_c = 0.0, sum_x_q = 0.0, sum_q_b = 0.0;
+    double sum_r_q = 0.0, sum_r_inv_x = 0.0, sum_s_x = 0.0, sum_x_w = 0.0;
+    for (int j = 0; j < n; ++j) {
+      const double aq = abs_q_up[j];
+      const double ax = std::fabs(row[j]);
+      const double* w = &weights[cells(j, kWeights)];
+      sum_q_abs_xy += aq * w[0];
+      sum_q_m_c += aq * w[1];
+      sum_q_b += aq * w[2];
+      sum_r_q += aq * w[3];
+      sum_x_c += ax * w[4];
+      sum_r_inv_x += ax * w[5];
+      sum_s_x += ax * w[6];
+      sum_x_w += ax * w[7];
+      sum_x_q += ax * aq;
+    }
+    const Real q_abs_xy = raise * sum_q_abs_xy;
+    const Real q_m_c = raise * sum_q_m_c;
+    const Real r_q = raise * sum_r_q;
     const Real q_m_q = r_q * r_q;
     const Real sums = (q_abs_xy + q_m_c + q_m_q * abs_e / rest) / rest;
-    Real x_c = 0.0L;
-    for (int j = 0; j < n; ++j) x_c += abs_x[j] * std::fabs(f.coef[j]);
-    const Real x_q = dot(abs_x.data(), abs_q.data(), n);
-    x_c += x_q * abs_e / rest;
-    Real q_b = 0.0L;
-    for (int j = 0; j < n; ++j) q_b += abs_q[j] * std::fabs(f.xy[j]);
+    const Real x_q = raise * sum_x_q;
+    const Real x_c = raise * sum_x_c + x_q * abs_e / rest;
+    const Real q_b = raise * sum_q_b;
     const Real q_b_i = (q_b + x_q * abs_y) / rest;  // |q|' |b_i| / (1 - h)
     const Real r_v = r_q / rest;
-    const Real r_inv_x = dot(inv_r.data(), abs_x.data(), n);  // r' |A^-1| |x_i|
-    const Real s_x = dot(inv_root.data(), abs_x.data(), n);
+    const Real r_inv_x = raise * sum_r_inv_x;  // r' |A^-1| |x_i|
+    const Real s_x = raise * sum_s_x;
     const Real x_inv_x = std::min(r_inv_x, s_x * s_x);  // >= |x_i|' |A^-1| |x_i|
     const Real r_w = r_abs_inv_xy + r_inv_x * abs_y + r_v * (1.0L - h) * q_b_i;
-    Real x_w = 0.0L;
-    for (int j = 0; j < n; ++j) x_w += abs_x[j] * f.abs_inv_xy[j];
-    x_w += x_inv_x * abs_y + x_q * q_b_i;
+    const Real x_w = raise * sum_x_w + x_inv_x * abs_y + x_q * q_b_i;
     const Real d_i = dm * u * sums + 8.0L * dn * u * r_v * r_w + dn * u * (x_w + x_c);
     sum_d2 += d_i * d_i;
   }

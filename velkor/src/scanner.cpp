@@ -198,6 +198,7 @@ std::optional<double> Scanner::read_double() {
       (std::tolower(c) == 'i' || std::tolower(c) == 'n'))
     return read_named_number(c, text);
   bool hex = false;
+  int leading = 0;  // a leading 0 taken while looking for an x behind it
   if (c == '0') {
     int next = get();
     if (next == 'x' || next == 'X') {
@@ -212,11 +213,13 @@ std::optional<double> Scanner::read_double() {
         refuse(text + '0' + static_cast<char>(next));
         return std::nullopt;
       }
-    } else {
-      unget(next);
+    } else {  // the 0 is the first digit: the digits go on from the character after it
+      text.push_back('0');
+      leading = 1;
+      c = next;
     }
   }
-  if (take_digits(c, hex ? 16 : 10, text) == 0) {
+  if (leading + take_digits(c, hex ? 16 : 10, text) == 0) {
     unget(c);
     refuse(text);
     return std::nullopt;
@@ -274,6 +277,52 @@ bool Scanner::take_word(int c, const char* word, std::string& text) {
 // character after them. Returns the count of digits taken.
 int Scanner::take_digits(int& c, int base, std::string& text) {
   int digits = 0;
+  if (base == 10 && back_.empty()) {
+    // Nothing pushed back, so get() would read the stream: the digits and the point are plain
+    // characters, read here straight from the stream and counted on their line at the end;
+    // only the character after them is taken as get() takes it.
+    std::FILE* stream = stream_;
+    char held[32];
+    int length = 0;
+    long taken = 0;
+    int ch = c;
+    const auto hold = [&](int character) {
+      if (length == static_cast<int>(sizeof held)) {
+        text.append(held, static_cast<std::size_t>(length));
+        length = 0;
+      }
+      held[length++] = static_cast<char>(character);
+    };
+    while (ch >= '0' && ch <= '9') {
+      hold(ch);
+      ++digits;
+      ch = getc_unlocked(stream);
+      ++taken;
+    }
+    if (ch == '.') {
+      hold(ch);
+      ch = getc_unlocked(stream);
+      ++taken;
+      while (ch >= '0' && ch <= '9') {
+        hold(ch);
+        ++digits;
+        ch = getc_unlocked(stream);
+        ++taken;
+      }
+    }
+    text.append(held, static_cast<std::size_t>(length));
+    if (taken > 0) {
+      line_count_ += taken - 1;  // the characters read before the last are plain
+      if (plain(ch)) {
+        ++line_count_;
+      } else {
+        if (ch == EOF) eof_ = true;
+        ch = special(ch);
+      }
+    }
+    c = ch;
+    return digits;
+  }
   if (base == 10) {  // the same steps, with the digit test written out
     while (c >= '0' && c <= '9') {
       text.push_back(static_cast<char>(c));

@@ -13,12 +13,12 @@ class Scanner {
  public:
   explicit Scanner(std::FILE* stream) : stream_(stream) {}
 
-  // Next character, EOF at the end. Above the carriage return every character is plain:
-  // counted on its line and returned at once.
+  // Next character, EOF at the end. A tab and every character above the carriage return are
+  // plain: counted on their line and returned at once.
   int get() {
     if (back_.empty()) {
       const int c = getc_unlocked(stream_);  // one reader per stream
-      if (c > '\r') {
+      if (plain(c)) {
         ++line_count_;
         return c;
       }
@@ -26,7 +26,7 @@ class Scanner {
       return special(c);
     }
     const int c = static_cast<unsigned char>(back_.back());
-    if (c > '\r') {
+    if (plain(c)) {
       back_.pop_back();
       ++line_count_;
       return c;
@@ -35,7 +35,7 @@ class Scanner {
   }
   // Pushes c back (any number of characters).
   void unget(int c) {
-    if (c > '\r') {  // a plain character: only its count on the line changes
+    if (plain(c)) {  // only its count on the line changes
       back_.push_back(static_cast<char>(c));
       if (line_count_ > 0) --line_count_;
       return;
@@ -77,6 +77,7 @@ class Scanner {
   bool has_pushback() const { return !back_.empty(); }
 
  private:
+  static bool plain(int c) { return c > '\r' || c == '\t'; }
   int raw();
   int special(int c);  // what get does with c from raw(): line ends, a CR before LF, NUL
   void skip_space();

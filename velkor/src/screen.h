@@ -64,8 +64,10 @@ class CandidateScreen {
   // columns a < c (0-based), for a from `from_a` on and, with a = from_a, c from `from_c` on:
   // the verdict of (a, c) stands in row a, column c of the n x n array returned. Valid until the
   // next call; needs k >= 2; null when the screen is not prepared for it or proves nothing for
-  // any of them.
-  const double* sweep_pairs(const int* selected, int from_a, int from_c);
+  // any of them. Rows whose verdicts all rule their candidates out against `kor` (the best r2
+  // so far, which only grows) are marked closed: pair_row_open(a) is false.
+  const double* sweep_pairs(const int* selected, int from_a, int from_c, double kor);
+  bool pair_row_open(int a) const { return pair_open_[static_cast<std::size_t>(a)] != 0; }
   bool sweeps_pairs() const { return active_ && tree_ready_; }
   void stop_sweeping_pairs() { tree_ready_ = false; }
 
@@ -158,6 +160,7 @@ class CandidateScreen {
   int pairs_a_ = 0;
   int pairs_c_ = 0;
   std::vector<double> pair_cut_;  // n x n: the verdicts of sweep_pairs
+  std::vector<char> pair_open_;   // n: rows of pair_cut_ with a verdict that rules nothing out
   bool tree_ready_ = false;
   int tree_valid_ = 0;                          // prefix descriptors whose levels are current
   std::vector<int> tree_col_;                   // the k - 1 prefix columns, -1 when unset

@@ -47,6 +47,7 @@ void CandidateScreen::prepare_tree() {
     tree_broken_.assign(cells(k, 1), 0);
     tree_col_.assign(levels, -1);
     pair_cut_.assign(cells(n, n) + kSweepPad, 0.0);
+    pair_open_.assign(cells(n, 1), 1);
   } catch (const std::bad_alloc&) {
     tree_res_.clear();
     return;  // the sweep is made by set_level and build_sweep instead
@@ -188,7 +189,20 @@ void CandidateScreen::tree_sweep(int from, double* verdicts) {
 
 namespace velkor {
 
-const double* CandidateScreen::sweep_pairs(const int* selected, int from_a, int from_c) {
+namespace {
+
+// True when a verdict of from ... n - 1 does not rule its candidate out against kor.
+bool any_open(const double* verdicts, int from, int n, double kor) {
+  for (int c = from; c < n; ++c) {
+    if (!(verdicts[c] < kor)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const double* CandidateScreen::sweep_pairs(const int* selected, int from_a, int from_c,
+                                           double kor) {
   if (!active_ || !tree_ready_) return nullptr;
   const int n = n_, k = k_;
   const int q = k - 2;  // descriptors before the pair
@@ -215,8 +229,10 @@ const double* CandidateScreen::sweep_pairs(const int* selected, int from_a, int 
     const int from = a == from_a ? from_c : a + 1;
     if (tree_broken_[q + 1]) {
       std::fill(row + from, row + n, NAN);
+      pair_open_[a] = 1;
     } else {
       tree_sweep(from, row);
+      pair_open_[a] = any_open(row, from, n, kor);
     }
   }
   tree_col_[q] = -1;

@@ -229,3 +229,31 @@ TEST(Scanner, LineTouchedDecidesWhatDiscardingDrops) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number's characters count on their line as if each had been taken by get(): line and
+// line_touched after read_double equal those of a scanner that took the same characters one by
+// one, for numbers that end at a tab, a space, a line end (LF or CR LF), a NUL and the end.
+TEST(Scanner, NumbersCountTheirCharactersOnTheirLine) {
+  const char* texts[] = {"12.5\t3", "  -0.25e-3 7", "\n\n 8\r\n9", "0.40000001\n",
+                         "7",       "5.\t",         "\t.5x",       "010\r\n"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    TextStream all(text);
+    int total = 0;
+    while (all.scanner.get() != EOF) ++total;
+    TextStream in(text);
+    ASSERT_TRUE(in.scanner.read_double().has_value());
+    const long line = in.scanner.line();
+    const bool touched = in.scanner.line_touched();
+    int rest = 0;
+    while (in.scanner.get() != EOF) ++rest;
+    TextStream by_hand(text);
+    for (int i = 0; i < total - rest; ++i) by_hand.scanner.get();
+    EXPECT_EQ(line, by_hand.scanner.line());
+    EXPECT_EQ(touched, by_hand.scanner.line_touched());
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <utility>
 
 #include "common/compound_ids.h"
@@ -173,17 +174,30 @@ class TableSource : public CompoundSource {
   std::string description_;
 };
 
+// Whether `path` exists; false when the file system cannot tell (a name too long, a folder that
+// cannot be searched), with its message in `error`.
+bool look_for(const std::string& path, bool& exists, std::string& error) {
+  std::error_code failed;
+  exists = std::filesystem::exists(path, failed);
+  if (!failed) return true;
+  error = std::filesystem::filesystem_error("status", path, failed).what();
+  return false;
+}
+
 // The ids of a data set written by velkit import: OUT.txt has its training ids in
-// OUT.compounds.tsv, OUT.test.txt its test ids there.
-std::vector<std::string> data_set_ids(const std::string& path, std::size_t count,
-                                      std::string& list_used) {
+// OUT.compounds.tsv, OUT.test.txt its test ids there. nullopt when the file system cannot tell
+// whether a list is there, with the reason in `error`.
+std::optional<std::vector<std::string>> data_set_ids(const std::string& path, std::size_t count,
+                                                     std::string& list_used, std::string& error) {
   // A list that cannot be read gives no ids: the compounds go by their row numbers.
   std::string unread;
-  if (std::filesystem::exists(compound_ids_path_for(path))) {
+  bool exists = false;
+  if (!look_for(compound_ids_path_for(path), exists, error)) return std::nullopt;
+  if (exists) {
     std::optional<CompoundIds> ids = read_compound_ids(compound_ids_path_for(path), unread);
     if (!ids) {
       list_used.clear();
-      return {};
+      return std::vector<std::string>();
     }
     list_used = compound_ids_path_for(path);
     if (ids->training.size() == count) return ids->training;
@@ -191,7 +205,8 @@ std::vector<std::string> data_set_ids(const std::string& path, std::size_t count
   const std::string stem = data_set_stem(path);
   if (stem.size() > 5 && stem.ends_with(".test")) {
     const std::string list = stem.substr(0, stem.size() - 5) + ".compounds.tsv";
-    if (std::filesystem::exists(list)) {
+    if (!look_for(list, exists, error)) return std::nullopt;
+    if (exists) {
       std::optional<CompoundIds> ids = read_compound_ids(list, unread);
       if (ids) {
         list_used = list + " (test)";
@@ -200,7 +215,7 @@ std::vector<std::string> data_set_ids(const std::string& path, std::size_t count
     }
   }
   list_used.clear();
-  return {};
+  return std::vector<std::string>();
 }
 
 class DataSetSource : public CompoundSource {
@@ -225,7 +240,10 @@ class DataSetSource : public CompoundSource {
       return false;
     }
     std::string list;
-    ids_ = data_set_ids(path, static_cast<std::size_t>(data_.m), list);
+    std::optional<std::vector<std::string>> ids =
+        data_set_ids(path, static_cast<std::size_t>(data_.m), list, error);
+    if (!ids) return false;
+    ids_ = std::move(*ids);
     description_ = "velkor data set " + path + "; ids: " + (ids_.empty() ? "row numbers" : list);
     if (observed_) description_ += "; observed: its activities";
     return true;
