@@ -478,29 +478,100 @@ RowAdder row_adder() {
 
 }  // namespace
 
+namespace {
+
+// The power of two 2^e (e = 0 ... 10) that makes every value of a column (m values, `stride`
+// apart) an integer of at most 2^26 in magnitude; -1 when there is none.
+int integer_scale(const double* v, int m, int stride) {
+  for (int e = 0; e <= 10; ++e) {
+    const double scale = std::ldexp(1.0, e);
+    bool integral = true;
+    for (int r = 0; r < m && integral; ++r) {
+      const double scaled = v[cells(r, stride)] * scale;  // a power of two: exact
+      integral = std::fabs(scaled) <= 67108864.0 && scaled == std::floor(scaled);
+    }
+    if (integral) return e;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Some sums need no rows at all. When the columns j and l are integers a 2^-e_j and b 2^-e_l with
+// |a|, |b| <= 2^26 (counts, the constant, activities in halves), every product is a double
+// exactly (|a b| <= 2^52) and every sum of any of them is an integer multiple of 2^-(e_j + e_l)
+// of at most 2^53 such units while the sum of |a b| over all rows is: every sum the refits form
+// is then exact, whatever its order, and the sum without row i is the whole sum less row i's
+// product, one exact subtraction. Only the other elements go through the table.
 std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
                                  std::string& failure, bool* failed) {
   const int terms = n * (n + 1) / 2 + n;  // the upper triangle of X'X, then X'y
-  const int width = (terms + kChunk - 1) / kChunk * kChunk;
-  if (m < 1 || cells(m, width) > kTableLimit) return std::nullopt;
-  std::vector<double> table, before, sums, product, c;
+  if (m < 1) return std::nullopt;
+  std::vector<int> scale(cells(n + 1, 1), -1);  // per column, then y
+  for (int j = 0; j < n; ++j) scale[static_cast<std::size_t>(j)] = integer_scale(x + j, m, n);
+  scale[static_cast<std::size_t>(n)] = integer_scale(y, m, 1);
+  // Per element: its columns, and where its sums are kept (-1 - index among the exact ones).
+  std::vector<int> first_of(cells(terms, 1)), second_of(cells(terms, 1)), slot(cells(terms, 1));
+  {
+    int t = 0;
+    for (int j = 0; j < n; ++j) {
+      for (int l = j; l < n; ++l, ++t) {
+        first_of[static_cast<std::size_t>(t)] = j;
+        second_of[static_cast<std::size_t>(t)] = l;
+      }
+    }
+    for (int j = 0; j < n; ++j, ++t) {
+      first_of[static_cast<std::size_t>(t)] = j;
+      second_of[static_cast<std::size_t>(t)] = n;  // y
+    }
+  }
+  const auto value = [&](int r, int column) {
+    return column == n ? y[r] : x[cells(r, n) + static_cast<std::size_t>(column)];
+  };
+  std::vector<double> whole;  // the exact elements' sums over every row
+  int inexact = 0;
+  for (int t = 0; t < terms; ++t) {
+    const int j = first_of[static_cast<std::size_t>(t)];
+    const int l = second_of[static_cast<std::size_t>(t)];
+    bool exact = scale[static_cast<std::size_t>(j)] >= 0 && scale[static_cast<std::size_t>(l)] >= 0;
+    if (exact) {
+      const long double unit =
+          std::ldexp(1.0L, scale[static_cast<std::size_t>(j)] + scale[static_cast<std::size_t>(l)]);
+      long double units = 0.0L;  // integers below 2^64: exact in long double
+      for (int r = 0; r < m; ++r) units += std::fabs(value(r, j) * value(r, l)) * unit;
+      exact = units <= 9007199254740992.0L;  // 2^53
+    }
+    if (exact) {
+      double total = 0.0;
+      for (int r = 0; r < m; ++r) total += value(r, j) * value(r, l);
+      slot[static_cast<std::size_t>(t)] = -1 - static_cast<int>(whole.size());
+      whole.push_back(total);
+    } else {
+      slot[static_cast<std::size_t>(t)] = inexact++;
+    }
+  }
+  const int width = (inexact + kChunk - 1) / kChunk * kChunk;
+  if (cells(m, width) > kTableLimit) return std::nullopt;
+  std::vector<double> table, before, sums, product, xty, c;
   try {
     table.assign(cells(m, width), 0.0);
     before.assign(cells(kMaxBlock, width), 0.0);
     sums.assign(cells(kMaxBlock, width), 0.0);
     product.assign(cells(n, n), 0.0);
+    xty.assign(cells(n, 1), 0.0);
     c.assign(cells(n, 1), 0.0);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
   for (int r = 0; r < m; ++r) {
-    const double* row = x + cells(r, n);
     double* out = &table[cells(r, width)];
-    int t = 0;
-    for (int j = 0; j < n; ++j) {
-      for (int l = j; l < n; ++l) out[t++] = row[j] * row[l];
+    for (int t = 0; t < terms; ++t) {
+      const int at = slot[static_cast<std::size_t>(t)];
+      if (at >= 0) {
+        out[at] = value(r, first_of[static_cast<std::size_t>(t)]) *
+                  value(r, second_of[static_cast<std::size_t>(t)]);
+      }
     }
-    for (int j = 0; j < n; ++j) out[t++] = row[j] * y[r];
   }
   double sum = 0.0;
   for (int i = 0; i < m; ++i) sum += y[i];
@@ -524,11 +595,17 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
     for (int b = 0; b < count; ++b) {
       const int i = first + b;
       const double* s = &sums[cells(b, width)];
-      int t = 0;
-      for (int j = 0; j < n; ++j) {
-        for (int l = j; l < n; ++l, ++t) {
-          product[cells(j, n) + l] = s[t];
-          product[cells(l, n) + j] = s[t];
+      for (int t = 0; t < terms; ++t) {
+        const int at = slot[static_cast<std::size_t>(t)];
+        const int j = first_of[static_cast<std::size_t>(t)];
+        const int l = second_of[static_cast<std::size_t>(t)];
+        const double element =
+            at >= 0 ? s[at] : whole[static_cast<std::size_t>(-1 - at)] - value(i, j) * value(i, l);
+        if (l == n) {
+          xty[static_cast<std::size_t>(j)] = element;
+        } else {
+          product[cells(j, n) + static_cast<std::size_t>(l)] = element;
+          product[cells(l, n) + static_cast<std::size_t>(j)] = element;
         }
       }
       if (inversion(product.data(), n, failure) != 0) {
@@ -537,7 +614,7 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
         return -2.0;
       }
       std::fill(c.begin(), c.end(), 0.0);
-      multiply(product.data(), s + t, c.data(), 1, n, n);
+      multiply(product.data(), xty.data(), c.data(), 1, n, n);
       const double* row = x + cells(i, n);
       double predicted = 0.0;
       for (int j = 0; j < n; ++j) predicted += c[j] * row[j];

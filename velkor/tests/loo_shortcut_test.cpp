@@ -80,6 +80,31 @@ TEST(LooShortcut, WellConditionedModelsPrintTheRefitsQ2) {
   }
 }
 
+// Counts, signed integers, quarters and columns with disjoint non-zero rows (whose products sum
+// to zero) beside a real-valued column, and activities in halves: the sums of the integral
+// columns need no table, and the refits still make the engine's numbers.
+TEST(LooShortcut, RefitsWithIntegralColumnsEqualTheEngineRefits) {
+  std::string failure;
+  for (int m : {6, 30, 61}) {
+    for (bool real_column : {false, true}) {
+      Model d{m, real_column ? 6 : 5, {}, {}};
+      for (int i = 0; i < m; ++i) {
+        d.x.push_back(1.0);
+        d.x.push_back(static_cast<double>(i % 5));
+        d.x.push_back(static_cast<double>((i * 7) % 13) - 6.0);
+        d.x.push_back(i % 2 == 0 ? 0.0 : 0.25 * (i % 9));
+        d.x.push_back(i % 2 == 1 ? 0.0 : static_cast<double>(i % 4 + 1));
+        if (real_column) d.x.push_back(0.1 * i + wobble(i, 3));
+        d.y.push_back(0.5 * ((i * 11) % 17) + (i % 5));
+      }
+      SCOPED_TRACE(testing::Message() << m << " " << real_column);
+      const std::optional<double> table = loo_refits(d.x.data(), d.y.data(), d.m, d.n, failure);
+      ASSERT_TRUE(table.has_value());
+      EXPECT_EQ(*table, crossvalid_refits(d.x.data(), d.y.data(), d.m, d.n, failure));
+    }
+  }
+}
+
 // The refits from the table make every number as the engine's refits do: the same double, for
 // tables of a few compounds and of several blocks of refits with a part block at the end.
 TEST(LooShortcut, RefitsFromTheTableEqualTheEngineRefits) {
