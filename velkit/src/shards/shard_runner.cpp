@@ -262,7 +262,6 @@ void read_progress(const ShardPlan& plan, std::deque<ShardJob>& jobs, ShardJob& 
     if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
       close(job.progress_fd);
       job.progress_fd = -1;
-      job.asked = false;  // a request it had not read yet stays unanswered
     }
     break;
   }
@@ -272,6 +271,8 @@ void read_progress(const ShardPlan& plan, std::deque<ShardJob>& jobs, ShardJob& 
     take_line(plan, jobs, job, job.pending.substr(start, end - start));
   }
   job.pending.erase(0, start);
+  // At the end of its lines, a request it had not read yet stays unanswered.
+  if (job.progress_fd < 0) job.asked = false;
 }
 
 void close_control(ShardJob& job) {
@@ -289,8 +290,7 @@ void stop_all(std::deque<ShardJob>& jobs) {
     if (job.progress_fd >= 0) close(job.progress_fd);
     job.progress_fd = -1;
     close_control(job);
-    if (job.start_fd >= 0) close(job.start_fd);
-    job.start_fd = -1;
+    if (job.start_fd >= 0) job.start_errno = start_error(job);  // it has ended: no wait
   }
 }
 
@@ -476,9 +476,18 @@ ShardOutcome run_shards(const ShardPlan& plan, std::deque<ShardJob>& jobs,
       return outcome;
     }
     if (ShardJob* failed = reap(plan, jobs)) {
+      stop_all(jobs);
+      // Parts start without waiting for each other, so when they all fail alike (a data set
+      // velkor refuses) any of them may end first: the first of them in order is told.
+      for (ShardJob& job : jobs) {
+        if (&job == failed) break;
+        if (job.start_errno != 0 || (WIFEXITED(job.status) && WEXITSTATUS(job.status) != 0)) {
+          failed = &job;
+          break;
+        }
+      }
       outcome.failed = failed->number;
       outcome.message = failure_message(plan, *failed);
-      stop_all(jobs);
       return outcome;
     }
     const auto now = std::chrono::steady_clock::now();
