@@ -1,24 +1,29 @@
 #include "scanner.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
+#include <string_view>
 
 namespace velkor {
 
 namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The value of a decimal number text that read_double accepted (sign, digits with at most one
 // point, exponent), when it is exact to find fast: its digits as an integer M of at most 2^53
 // and its power of ten t with |t| <= 22. Then M and 10^|t| are both doubles exactly, and the one
 // correctly rounded product or quotient is the correctly rounded value of the decimal, which is
 // what strtod returns. False for every other text (strtod decides).
-bool exact_decimal(const std::string& text, double& value) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+bool exact_decimal(std::string_view text, double& value) {
   constexpr unsigned long long kLimit = 1ULL << 53;
   std::size_t at = 0;
   const bool negative = !text.empty() && text[0] == '-';
@@ -55,7 +60,7 @@ bool exact_decimal(const std::string& text, double& value) {
   const int power = exponent + point_shift;
   if (power < -22 || power > 22) return false;
   const double digits = static_cast<double>(mantissa);
-  value = power < 0 ? digits / kPowers[-power] : digits * kPowers[power];
+  value = power < 0 ? digits / kPowersOfTen[-power] : digits * kPowersOfTen[power];
   if (negative) value = -value;
   return true;
 }
@@ -68,9 +73,29 @@ int Scanner::raw() {
     back_.pop_back();
     return c;
   }
-  int c = getc_unlocked(stream_);  // one reader per stream
+  int c = next();
   if (c == EOF) eof_ = true;
   return c;
+}
+
+void Scanner::read_whole_file() {
+  struct stat info {};
+  if (!stream_ || fstat(fileno(stream_), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  // One byte more than the size, so that a file that has grown since shows it by filling it.
+  std::size_t size = 0;
+  try {
+    whole_.resize(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1);
+    for (;;) {
+      size += std::fread(whole_.data() + size, 1, whole_.size() - size, stream_);
+      if (size < whole_.size()) break;
+      whole_.resize(2 * whole_.size());
+    }
+  } catch (const std::exception&) {
+    // No memory for it: what has been read is kept, and the rest is read from the stream.
+  }
+  whole_.resize(size);
+  at_ = reinterpret_cast<const unsigned char*>(whole_.data());
+  end_ = at_ + whole_.size();
 }
 
 // A character at or below the carriage return (or EOF): line ends, a CR before LF, NUL bytes.
@@ -187,6 +212,10 @@ std::optional<int> Scanner::read_int() {
 // Takes the longest prefix that a C floating-point conversion accepts: decimal with optional
 // exponent, hexadecimal with optional binary exponent, inf, infinity and nan.
 std::optional<double> Scanner::read_double() {
+  if (back_.empty() && at_ < end_) {
+    double value = 0.0;
+    if (read_decimal_in_memory(value)) return value;
+  }
   std::string text;
   int c = skip_space_get();
   if (c == '+' || c == '-') {
@@ -230,6 +259,97 @@ std::optional<double> Scanner::read_double() {
   double value = 0.0;
   if (!hex && exact_decimal(text, value)) return value;
   return std::strtod(text.c_str(), nullptr);
+}
+
+// read_double for a decimal number that lies whole in the text read into memory, with its
+// white space before it and the character after it, while nothing is pushed back: the same
+// characters taken, the same state after and the same value as the reads character by
+// character. False, with nothing taken, for every other input, which those reads then take:
+// other white space, hexadecimal numbers, inf and nan, refusals, an exponent mark without
+// digits, a number followed by a NUL or by the end of the text.
+bool Scanner::read_decimal_in_memory(double& value) {
+  const unsigned char* p = at_;
+  const unsigned char* const end = end_;
+  const auto digit = [&](const unsigned char* at) { return at < end && *at >= '0' && *at <= '9'; };
+  long line = line_;
+  long count = line_count_;
+  long previous = previous_line_count_;
+  bool refused = refused_on_line_;
+  for (;; ++p) {
+    if (p == end) return false;
+    if (*p == ' ' || *p == '\t') {
+      ++count;
+    } else if (*p == '\n') {
+      previous = count;
+      count = 0;
+      refused = false;
+      ++line;
+    } else {
+      break;
+    }
+  }
+  // The value is found as exact_decimal finds it, in the same pass: the digits as an integer
+  // while they stay below its limit, the count of those after the point, the exponent while it
+  // stays below its limit.
+  constexpr unsigned long long kLimit = 1ULL << 53;
+  unsigned long long mantissa = 0;
+  int point_shift = 0;
+  int exponent = 0;
+  bool exact = true;
+  const unsigned char* const start = p;
+  if (*p == '+' || *p == '-') ++p;
+  if (p + 1 < end && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
+  int digits = 0;
+  for (; digit(p); ++p) {
+    ++digits;
+    if (mantissa > (kLimit - 9) / 10) exact = false;
+    if (exact) mantissa = mantissa * 10 + (*p - '0');
+  }
+  if (p < end && *p == '.') {
+    for (++p; digit(p); ++p) {
+      ++digits;
+      if (mantissa > (kLimit - 9) / 10) exact = false;
+      if (exact) {
+        mantissa = mantissa * 10 + (*p - '0');
+        --point_shift;
+      }
+    }
+  }
+  if (digits == 0 || p == end) return false;
+  if (*p == 'e' || *p == 'E') {
+    const unsigned char* q = p + 1;
+    const bool exponent_negative = q < end && *q == '-';
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    if (!digit(q)) return false;
+    for (; digit(q); ++q) {
+      if (exponent > 1000) exact = false;
+      if (exact) exponent = exponent * 10 + (*q - '0');
+    }
+    if (exponent_negative) exponent = -exponent;
+    p = q;
+  } else if (*p >= 'A' && std::tolower(*p) == 'e') {
+    return false;
+  }
+  // The character after the number is left unread. Taking it and giving it back, as the reads
+  // character by character do, changes nothing that shows, but for the end of the input (met)
+  // and a NUL (its line noted).
+  if (p == end || *p == '\0') return false;
+  const std::string_view text(reinterpret_cast<const char*>(start),
+                              static_cast<std::size_t>(p - start));
+  const int power = exponent + point_shift;
+  if (exact && power >= -22 && power <= 22) {
+    const double whole = static_cast<double>(mantissa);
+    value = power < 0 ? whole / kPowersOfTen[-power] : whole * kPowersOfTen[power];
+    if (*start == '-') value = -value;
+  } else {
+    value = std::strtod(std::string(text).c_str(), nullptr);
+  }
+  at_ = p;
+  line_ = line;
+  line_count_ = count + (p - start);
+  previous_line_count_ = previous;
+  refused_on_line_ = refused;
+  return true;
 }
 
 // "inf", "infinity" or "nan" in any case, starting at c, after the sign in `text`.
@@ -278,10 +398,9 @@ bool Scanner::take_word(int c, const char* word, std::string& text) {
 int Scanner::take_digits(int& c, int base, std::string& text) {
   int digits = 0;
   if (base == 10 && back_.empty()) {
-    // Nothing pushed back, so get() would read the stream: the digits and the point are plain
-    // characters, read here straight from the stream and counted on their line at the end;
+    // Nothing pushed back, so get() would read the input: the digits and the point are plain
+    // characters, read here straight from it and counted on their line at the end;
     // only the character after them is taken as get() takes it.
-    std::FILE* stream = stream_;
     char held[32];
     int length = 0;
     long taken = 0;
@@ -296,17 +415,17 @@ int Scanner::take_digits(int& c, int base, std::string& text) {
     while (ch >= '0' && ch <= '9') {
       hold(ch);
       ++digits;
-      ch = getc_unlocked(stream);
+      ch = next();
       ++taken;
     }
     if (ch == '.') {
       hold(ch);
-      ch = getc_unlocked(stream);
+      ch = next();
       ++taken;
       while (ch >= '0' && ch <= '9') {
         hold(ch);
         ++digits;
-        ch = getc_unlocked(stream);
+        ch = next();
         ++taken;
       }
     }

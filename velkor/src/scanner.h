@@ -1,6 +1,7 @@
 // Formatted reading over a C stream with the semantics of the C library's "%i", "%lf", "%s"
 // and "%c" conversions. A carriage return directly before a line feed is not seen, as text
-// files were read on the platform the data files come from. Owns nothing but its pushback.
+// files were read on the platform the data files come from. Owns nothing but its pushback and,
+// after read_whole_file, the file's text.
 #pragma once
 
 #include <cstdio>
@@ -12,12 +13,14 @@ namespace velkor {
 class Scanner {
  public:
   explicit Scanner(std::FILE* stream) : stream_(stream) {}
+  Scanner(const Scanner&) = delete;  // its reads point into its own copy of the text
+  Scanner& operator=(const Scanner&) = delete;
 
   // Next character, EOF at the end. A tab and every character above the carriage return are
   // plain: counted on their line and returned at once.
   int get() {
     if (back_.empty()) {
-      const int c = getc_unlocked(stream_);  // one reader per stream
+      const int c = next();
       if (plain(c)) {
         ++line_count_;
         return c;
@@ -63,6 +66,12 @@ class Scanner {
   // file only.
   void skip_byte_order_mark();
 
+  // When the stream is a regular file, reads the rest of it into memory at once, and the reads
+  // take their characters from there: the same characters as from the stream, at less cost per
+  // character. Other streams (pipes, terminals) are left to be read as they come, a character
+  // at a time. Call before the first read.
+  void read_whole_file();
+
   // The stream read (null for none).
   std::FILE* stream() const { return stream_; }
 
@@ -78,19 +87,26 @@ class Scanner {
 
  private:
   static bool plain(int c) { return c > '\r' || c == '\t'; }
+  // The next character of the input, ahead of the pushback: from the text read into memory
+  // while any of it is left, then from the stream (one reader per stream).
+  int next() { return at_ < end_ ? *at_++ : getc_unlocked(stream_); }
   int raw();
   int special(int c);  // what get does with c from raw(): line ends, a CR before LF, NUL
   void skip_space();
   int skip_space_get();  // skip_space, then get: the first character that is no space
   void unget_special(int c);
   void refuse(const std::string& looked_at);
+  bool read_decimal_in_memory(double& value);
   std::optional<double> read_named_number(int c, std::string& text);
   bool take_word(int c, const char* word, std::string& text);
   int take_digits(int& c, int base, std::string& text);
   int take_exponent(int mark, std::string& text);
 
   std::FILE* stream_;
-  std::string back_;  // pushed-back characters, last one on top
+  std::string whole_;                   // the text read by read_whole_file
+  const unsigned char* at_ = nullptr;   // the next character of whole_ not yet read
+  const unsigned char* end_ = nullptr;  // the end of whole_
+  std::string back_;                    // pushed-back characters, last one on top
   bool eof_ = false;
   long line_count_ = 0;  // characters consumed on the current line
   long previous_line_count_ = 0;

@@ -172,6 +172,8 @@ TEST(Scanner, EveryDecimalReadsAsStrtodReadsIt) {
       text += "e" + std::to_string(static_cast<int>(rnd.uniform() * 60) - 30);
     texts.push_back(text);
   }
+  std::string all;  // the same texts in one regular file, read whole into memory
+  const char* separators[] = {"\t", "\n", " ", "\r\n", "\t\n"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     TextStream in(text + " ");
@@ -179,7 +181,24 @@ TEST(Scanner, EveryDecimalReadsAsStrtodReadsIt) {
     ASSERT_TRUE(value.has_value());
     const double expected = std::strtod(text.c_str(), nullptr);
     EXPECT_EQ(std::memcmp(&*value, &expected, sizeof expected), 0) << *value << " " << expected;
+    all += text + separators[all.size() % 5];
   }
+  const std::string path = testing::TempDir() + "/scanner_decimals.txt";
+  velkor_test::write_file(path, all);
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  velkor::Scanner whole(file);
+  whole.read_whole_file();
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const std::optional<double> value = whole.read_double();
+    ASSERT_TRUE(value.has_value());
+    const double expected = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&*value, &expected, sizeof expected), 0) << *value << " " << expected;
+  }
+  EXPECT_FALSE(whole.read_double().has_value());
+  std::fclose(file);
+  std::remove(path.c_str());
 }
 
 TEST(Scanner, NonFiniteNumbers) {
@@ -254,6 +273,107 @@ TEST(Scanner, NumbersCountTheirCharactersOnTheirLine) {
     EXPECT_EQ(line, by_hand.scanner.line());
     EXPECT_EQ(touched, by_hand.scanner.line_touched());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every read the scanner offers, in turn until the end, each logged with its result and the
+// scanner's state after it (line, end of input, line touched, line of the first NUL).
+std::string read_log(velkor::Scanner& in, bool byte_order_mark) {
+  std::string log;
+  if (byte_order_mark) in.skip_byte_order_mark();
+  const auto state = [&] {
+    log += " " + std::to_string(in.line()) + (in.eof() ? "E" : "-") +
+           (in.line_touched() ? "T" : "-") + std::to_string(in.nul_line()) + "\n";
+  };
+  int after_end = 0;
+  for (int step = 0; after_end < 8 && step < 100000; ++step) {
+    switch (step % 6) {
+      case 0:
+      case 3: {
+        const std::optional<double> value = in.read_double();
+        char bits[32] = "none";
+        if (value) std::snprintf(bits, sizeof bits, "%a", *value);
+        log += std::string("d ") + bits;
+        break;
+      }
+      case 1: {
+        const std::optional<int> value = in.read_int();
+        log += "i " + (value ? std::to_string(*value) : std::string("none"));
+        break;
+      }
+      case 2: {
+        const std::optional<std::string> word = in.read_word();
+        log += "w " + (word ? *word : std::string("none"));
+        break;
+      }
+      case 4:
+        log += "c " + std::to_string(in.read_char());
+        break;
+      default: {
+        const int c = in.peek();
+        log += "p " + std::to_string(c) + " " + std::to_string(in.get());
+        in.unget(c);
+        log += " " + std::to_string(in.get());
+        break;
+      }
+    }
+    state();
+    if (in.eof()) ++after_end;
+  }
+  return log;
+}
+
+// A regular file read whole into memory gives every read the same characters, values and
+// states as the same bytes read from a stream character by character.
+TEST(Scanner, AWholeFileReadsAsTheStreamReadsIt) {
+  std::string long_digits(40, '7');
+  std::vector<std::string> texts = {
+      "",
+      "\xEF\xBB\xBF"
+      "5\n3f\n0.99\n2\n0\n0.8\n1\nX\ta\tb\nY\n",
+      "\xEF\xBB",
+      "42 -7x 010 09 0x1F; 0xg 0x -0x 0x-1 + -x - 5 077 1e 1e+ 1e+x 2ex 0e 1E3 1.e2 .5.5 -.5 -. . "
+      ".e5 7. 1,5 12abc inf infx infi infix infinx infinity INFINITY x -inf +inf in nan NAN -nan "
+      "nanx nan(12) na 0x1p3 0x1P-2 0x1p 0x1p+x 0x1.8 0x.8p1 0xp1 00x1 1e999 -1e-999",
+      "X\ta\tb\r\n1.5\t2\r\n3\t4e-2\r\nY\r\n1\r2\r\n3\r",
+      "1\t2\0003\n4\n" + long_digits + "." + long_digits + "\t" + long_digits + "\n5",
+      "\n\n 8\r\n9\t\t0.40000001\n5.\t\t.5x\n010\r\n7",
+  };
+  // Tokens and separators of every kind in random order.
+  const std::string tokens[] = {"0.25",  "-3",  "+1e-5", "7e", "1E+", "12345678901234567890",
+                                "0x1p3", "inf", "nan",   "x",  ".",   "-",
+                                "4.",    "09",  "1e400"};
+  const std::string separators[] = {" ", "\t", "\n", "\r\n", "\r", "\v", std::string(1, '\0')};
+  velkor_test::TestRandom rnd{5};
+  for (int t = 0; t < 20; ++t) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+      text += tokens[static_cast<int>(rnd.uniform() * 15)];
+      text += separators[static_cast<int>(rnd.uniform() * (t < 10 ? 4 : 7))];
+    }
+    if (t % 2 == 1) text.pop_back();  // the last token at the end of the file
+    texts.push_back(text);
+  }
+  const std::string path = testing::TempDir() + "/scanner_whole_file.txt";
+  for (const std::string& text : texts) {
+    for (bool mark : {false, true}) {
+      SCOPED_TRACE(text);
+      velkor_test::write_file(path, text);
+      std::FILE* file = std::fopen(path.c_str(), "r");
+      ASSERT_NE(file, nullptr);
+      velkor::Scanner whole(file);
+      whole.read_whole_file();
+      EXPECT_EQ(std::ftell(file), static_cast<long>(text.size()));  // read at once
+      const std::string got = read_log(whole, mark);
+      std::fclose(file);
+      TextStream stream(text);
+      EXPECT_EQ(got, read_log(stream.scanner, mark));
+    }
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
