@@ -564,7 +564,7 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
     return std::nullopt;
   }
   for (int r = 0; r < m; ++r) {
-    double* out = &table[cells(r, width)];
+    double* out = table.data() + cells(r, width);  // no element when width is 0
     for (int t = 0; t < terms; ++t) {
       const int at = slot[static_cast<std::size_t>(t)];
       if (at >= 0) {
@@ -585,7 +585,7 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
     for (int b = 0; b < count; ++b) {
       const int i = first + b;
       if (i > 0) {
-        const double* row = &table[cells(i - 1, width)];
+        const double* row = table.data() + cells(i - 1, width);
         for (int t = 0; t < width; ++t) prefix[static_cast<std::size_t>(t)] += row[t];
       }
       std::copy(prefix.begin(), prefix.end(),
@@ -594,7 +594,7 @@ std::optional<double> loo_refits(const double* x, const double* y, int m, int n,
     adder.add(table.data(), width, first, count, m, before.data(), sums.data());
     for (int b = 0; b < count; ++b) {
       const int i = first + b;
-      const double* s = &sums[cells(b, width)];
+      const double* s = sums.data() + cells(b, width);
       for (int t = 0; t < terms; ++t) {
         const int at = slot[static_cast<std::size_t>(t)];
         const int j = first_of[static_cast<std::size_t>(t)];
