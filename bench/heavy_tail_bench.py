@@ -14,7 +14,11 @@
 
 Every merged report must equal the one process's byte for byte. The load average is printed
 before each measurement: other programs on the machine take cores from the parts, and the
-CPU seconds over the wall seconds say how many cores the parts had on average.
+CPU seconds over the wall seconds say how many cores the parts had on average. What the machine
+can give at best is measured too: JOBS copies of one range of the k = 6 search run at once,
+against one alone; JOBS times the one's time over the many's is the speed-up that perfectly
+balanced parts without any start-up would reach now (virtual cores that share physical ones,
+and the other programs, keep it below JOBS).
 
     /usr/bin/python3 bench/heavy_tail_bench.py [--quick] [BUILD_DIR [JOBS [DATA]]]
     (defaults: build, the cores this process may use, ../shared/data)
@@ -130,6 +134,26 @@ def tail_figures(velkor, velkit, folder, jobs):
         print(f"    fewer than {jobs} running: {short:.2f} s of {span:.2f} s")
 
 
+def ceiling(velkor, folder, jobs):
+    """JOBS equal ranges at once against one alone: the speed-up the machine allows now."""
+    size = 600_000_000
+    env = dict(os.environ, VELKOR_RANGE=f"0-{size}")
+    print(f"the machine's ceiling (load average before: {load_average()}):")
+    start = time.monotonic()
+    subprocess.run([velkor, "-f", "aquatictox_k6.txt", "c0.vkr"], cwd=folder, env=env,
+                   stdout=subprocess.DEVNULL, check=True)
+    alone = time.monotonic() - start
+    start = time.monotonic()
+    # The same range each time: the same work, whatever the costs along the search.
+    processes = [subprocess.Popen([velkor, "-f", "aquatictox_k6.txt", f"c{i}.vkr"], cwd=folder,
+                                  env=env, stdout=subprocess.DEVNULL) for i in range(1, jobs + 1)]
+    for process in processes:
+        process.wait()
+    together = time.monotonic() - start
+    print(f"  one range of {size:,} combinations alone {alone:.2f} s, {jobs} at once "
+          f"{together:.2f} s: at most {jobs * alone / together:.1f} x on {jobs} jobs now")
+
+
 def speed_up(velkor, velkit, folder, jobs, k, start, runs, goal):
     name = f"aquatictox_k{k}.txt"
     count = math.comb(220 - start + 1, k)
@@ -170,6 +194,7 @@ def main():
         for k, start in ((4, 1), (6, 70)):
             (folder / f"aquatictox_k{k}.txt").write_text(
                 f"322\n220h\n0.8\n{k}\n0\n0.8\n{start}\n" + table.read_text())
+        ceiling(velkor, folder, jobs)
         speed_up(velkor, velkit, folder, jobs, 4, 1, RUNS, 0.6)
         if not quick:
             speed_up(velkor, velkit, folder, jobs, 6, 70, 1, 0.8)

@@ -491,8 +491,9 @@ std::vector<Case> cases() {
          import_and_fit(dir, "h");
          edit(dir, "t.txt", "\n0.5\t", "\nx\t");
        },
+       // (Whichever shard ends first says so: they start at once and fail alike.)
        "velkit heavy -j 3 t.txt h.vkr", 1,
-       "velkit heavy: shard 1/3 ended with status 1: Can not read value no. 1 of compound no. 1 "
+       "/3 ended with status 1: Can not read value no. 1 of compound no. 1 "
        "in 't.txt': 'x' is not a number.\n",
        [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "h.vkr")); }, ".shards-"},
       {14, "shards end when velkit heavy is killed",
