@@ -268,15 +268,16 @@ std::optional<double> Scanner::read_double() {
 // other white space, hexadecimal numbers, inf and nan, refusals, an exponent mark without
 // digits, a number followed by a NUL or by the end of the text.
 bool Scanner::read_decimal_in_memory(double& value) {
+  // The text ends in a NUL, which is no digit, no space, no sign and no point: the scans stop
+  // at the end without testing for it.
   const unsigned char* p = at_;
   const unsigned char* const end = end_;
-  const auto digit = [&](const unsigned char* at) { return at < end && *at >= '0' && *at <= '9'; };
+  const auto digit = [](const unsigned char* at) { return *at >= '0' && *at <= '9'; };
   long line = line_;
   long count = line_count_;
   long previous = previous_line_count_;
   bool refused = refused_on_line_;
   for (;; ++p) {
-    if (p == end) return false;
     if (*p == ' ' || *p == '\t') {
       ++count;
     } else if (*p == '\n') {
@@ -288,42 +289,37 @@ bool Scanner::read_decimal_in_memory(double& value) {
       break;
     }
   }
-  // The value is found as exact_decimal finds it, in the same pass: the digits as an integer
-  // while they stay below its limit, the count of those after the point, the exponent while it
-  // stays below its limit.
-  constexpr unsigned long long kLimit = 1ULL << 53;
+  if (p == end) return false;
+  // The value is found in the same pass, as exact_decimal finds it where it can: the digits as
+  // an integer (at most 19 of them cannot overflow it), the count of those after the point and
+  // the exponent (held below 10^6, far beyond where it can be exact). Where the value cannot
+  // be found exactly so, strtod finds it, as it finds every value exact_decimal finds.
   unsigned long long mantissa = 0;
   int point_shift = 0;
   int exponent = 0;
-  bool exact = true;
   const unsigned char* const start = p;
   if (*p == '+' || *p == '-') ++p;
-  if (p + 1 < end && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
   int digits = 0;
   for (; digit(p); ++p) {
     ++digits;
-    if (mantissa > (kLimit - 9) / 10) exact = false;
-    if (exact) mantissa = mantissa * 10 + (*p - '0');
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
   }
-  if (p < end && *p == '.') {
+  if (*p == '.') {
     for (++p; digit(p); ++p) {
       ++digits;
-      if (mantissa > (kLimit - 9) / 10) exact = false;
-      if (exact) {
-        mantissa = mantissa * 10 + (*p - '0');
-        --point_shift;
-      }
+      --point_shift;
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     }
   }
   if (digits == 0 || p == end) return false;
   if (*p == 'e' || *p == 'E') {
     const unsigned char* q = p + 1;
-    const bool exponent_negative = q < end && *q == '-';
-    if (q < end && (*q == '+' || *q == '-')) ++q;
+    const bool exponent_negative = *q == '-';
+    if (*q == '+' || *q == '-') ++q;
     if (!digit(q)) return false;
     for (; digit(q); ++q) {
-      if (exponent > 1000) exact = false;
-      if (exact) exponent = exponent * 10 + (*q - '0');
+      if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
     }
     if (exponent_negative) exponent = -exponent;
     p = q;
@@ -337,7 +333,7 @@ bool Scanner::read_decimal_in_memory(double& value) {
   const std::string_view text(reinterpret_cast<const char*>(start),
                               static_cast<std::size_t>(p - start));
   const int power = exponent + point_shift;
-  if (exact && power >= -22 && power <= 22) {
+  if (digits <= 19 && mantissa <= (1ULL << 53) && power >= -22 && power <= 22) {
     const double whole = static_cast<double>(mantissa);
     value = power < 0 ? whole / kPowersOfTen[-power] : whole * kPowersOfTen[power];
     if (*start == '-') value = -value;
