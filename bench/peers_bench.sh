@@ -157,12 +157,12 @@ row "exhaustive k = 6, max 0.99, aquatictox 31 x 53 (47 used)" \
   ">= 3x faster"
 with_block "$work/aq31.txt" 31 53 h 0.99 5 "$work/aq31_h5.txt"
 row "exhaustive k = 5, max 0.99, aquatictox 31 x 53" \
-  "$(median3 "$velkor" -f "$work/aq31_h5.txt" "$work/h5.vkr")" "$(leaps "$work/aq31.txt" exhaustive 5)" \
+  "$(median5 "$velkor" -f "$work/aq31_h5.txt" "$work/h5.vkr")" "$(leaps "$work/aq31.txt" exhaustive 5)" \
   "never slower"
 with_block "$data/phenet/phenet.txt" 22 110 h 0.99 3 "$work/ph_h.txt"
 cp "$data/phenet/phenet.txt" "$work/ph.txt"
 row "exhaustive k = 3, max 0.99, phenet 22 x 110" \
-  "$(median3 "$velkor" -f "$work/ph_h.txt" "$work/ph.vkr")" "$(leaps "$work/ph.txt" exhaustive 3)" \
+  "$(median5 "$velkor" -f "$work/ph_h.txt" "$work/ph.vkr")" "$(leaps "$work/ph.txt" exhaustive 3)" \
   "never slower"
 with_block "$data/fish_toxicity/fish_toxicity.txt" 908 6 h 1.01 3 "$work/fish_h.txt"
 cp "$data/fish_toxicity/fish_toxicity.txt" "$work/fish.txt"
@@ -176,7 +176,7 @@ row "exhaustive k = 2, aquatictox 322 x 220" \
   "never slower"
 with_block "$mp" 4401 202 h 1.01 2 "$work/mp_h2.txt"
 row "exhaustive k = 2, meltingpoint 4401 x 202" \
-  "$(median3 "$velkor" -f "$work/mp_h2.txt" "$work/mh.vkr")" "$(leaps "$work/mp.txt" exhaustive 2)" \
+  "$(median5 "$velkor" -f "$work/mp_h2.txt" "$work/mh.vkr")" "$(leaps "$work/mp.txt" exhaustive 2)" \
   "never slower"
 echo "(velkor: the whole process, reading the table included; leaps: its search alone. On"
 echo " aquatictox k = 3 leaps stops on the table's linear dependencies, so it has no row.)"
@@ -222,7 +222,9 @@ validate() {
 }
 one=$(median5 wall validate 1)
 all=$(median5 wall validate "$cores")
-if cmp -s "$work/v1/summary.json" <(sed "s|/v$cores/|/v1/|g" "$work/v$cores/summary.json"); then
+# The summaries say when they were made (to the minute); everything else must be the same.
+if cmp -s <(grep -v '"generated":' "$work/v1/summary.json") \
+  <(sed "s|/v$cores/|/v1/|g" "$work/v$cores/summary.json" | grep -v '"generated":'); then
   same=identical
 else
   same=DIFFERENT
