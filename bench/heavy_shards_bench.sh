@@ -2,7 +2,8 @@
 # Times the heavy search of the shared aquatictox table (322 compounds, 220 descriptors) at
 # k = 4, C(220, 4) = 94,966,795 models: one velkor process, then `velkit heavy` on every core,
 # checks that both reports are the same byte for byte and prints the wall and CPU times and the
-# speed-up against the goal of 0.8 x the number of cores. Not run by CTest.
+# speed-up against the goal of 0.6 x the number of cores (0.8 x is the goal of a search of a
+# minute or more, measured by bench/heavy_tail_bench.py). Not run by CTest.
 #
 #   bench/heavy_shards_bench.sh [BUILD_DIR] [K] [JOBS] [SHARDS]
 #   (defaults: build, 4, all cores, velkit heavy's own choice of shards)
@@ -40,5 +41,5 @@ printf 'aquatictox k=%s  one process: %.2f s (CPU %.2f s)\n' "$k" "$single" "$si
 printf 'velkit heavy --jobs %s, %s shards: %.2f s (CPU %.2f s, %.2f x one process)\n' \
   "$jobs" "$count" "$sharded" "$sharded_cpu" "$(echo "$sharded_cpu / $single_cpu" | bc -l)"
 printf 'speed-up %.2f on %s cores (goal %.1f); reports %s; load average before: %s\n' \
-  "$(echo "$single / $sharded" | bc -l)" "$jobs" "$(echo "0.8 * $jobs" | bc -l)" "$same" "$load"
+  "$(echo "$single / $sharded" | bc -l)" "$jobs" "$(echo "0.6 * $jobs" | bc -l)" "$same" "$load"
 [ "$same" = identical ]
