@@ -150,33 +150,27 @@ if [ "$only_selection" = yes ]; then
   breakdown stepwise "$work/mp_s.txt"
   exit 0
 fi
+# exhaustive_row CASE TABLE M N MAX K GOAL: the whole velkor process on TABLE with a parameter
+# block for the exhaustive search against leaps' exhaustive search of the same table.
+exhaustive_row() {
+  with_block "$2" "$3" "$4" h "$5" "$6" "$work/exhaustive.txt"
+  row "$1" "$(median5 "$velkor" -f "$work/exhaustive.txt" "$work/exhaustive.vkr")" \
+    "$(leaps "$2" exhaustive "$6")" "$7"
+}
 subset "$data/aquatictox/aquatictox.txt" 31 53 "$work/aq31.txt"
 with_block "$work/aq31.txt" 31 53 h 0.99 6 "$work/aq31_h.txt"
-row "exhaustive k = 6, max 0.99, aquatictox 31 x 53 (47 used)" \
-  "$(median5 "$velkor" -f "$work/aq31_h.txt" "$work/h.vkr")" "$(leaps "$work/aq31.txt" exhaustive 6)" \
-  ">= 3x faster"
-with_block "$work/aq31.txt" 31 53 h 0.99 5 "$work/aq31_h5.txt"
-row "exhaustive k = 5, max 0.99, aquatictox 31 x 53" \
-  "$(median5 "$velkor" -f "$work/aq31_h5.txt" "$work/h5.vkr")" "$(leaps "$work/aq31.txt" exhaustive 5)" \
-  "never slower"
-with_block "$data/phenet/phenet.txt" 22 110 h 0.99 3 "$work/ph_h.txt"
 cp "$data/phenet/phenet.txt" "$work/ph.txt"
-row "exhaustive k = 3, max 0.99, phenet 22 x 110" \
-  "$(median5 "$velkor" -f "$work/ph_h.txt" "$work/ph.vkr")" "$(leaps "$work/ph.txt" exhaustive 3)" \
-  "never slower"
-with_block "$data/fish_toxicity/fish_toxicity.txt" 908 6 h 1.01 3 "$work/fish_h.txt"
 cp "$data/fish_toxicity/fish_toxicity.txt" "$work/fish.txt"
-row "exhaustive k = 3, fish_toxicity 908 x 6" \
-  "$(median5 "$velkor" -f "$work/fish_h.txt" "$work/fh.vkr")" "$(leaps "$work/fish.txt" exhaustive 3)" \
-  "never slower"
-with_block "$data/aquatictox/aquatictox.txt" 322 220 h 1.01 2 "$work/aq_h2.txt"
 cp "$data/aquatictox/aquatictox.txt" "$work/aq.txt"
-row "exhaustive k = 2, aquatictox 322 x 220" \
-  "$(median5 "$velkor" -f "$work/aq_h2.txt" "$work/ah.vkr")" "$(leaps "$work/aq.txt" exhaustive 2)" \
+exhaustive_row "exhaustive k = 6, max 0.99, aquatictox 31 x 53 (47 used)" "$work/aq31.txt" 31 53 \
+  0.99 6 ">= 3x faster"
+exhaustive_row "exhaustive k = 5, max 0.99, aquatictox 31 x 53" "$work/aq31.txt" 31 53 0.99 5 \
   "never slower"
-with_block "$mp" 4401 202 h 1.01 2 "$work/mp_h2.txt"
-row "exhaustive k = 2, meltingpoint 4401 x 202" \
-  "$(median5 "$velkor" -f "$work/mp_h2.txt" "$work/mh.vkr")" "$(leaps "$work/mp.txt" exhaustive 2)" \
+exhaustive_row "exhaustive k = 3, max 0.99, phenet 22 x 110" "$work/ph.txt" 22 110 0.99 3 \
+  "never slower"
+exhaustive_row "exhaustive k = 3, fish_toxicity 908 x 6" "$work/fish.txt" 908 6 1.01 3 "never slower"
+exhaustive_row "exhaustive k = 2, aquatictox 322 x 220" "$work/aq.txt" 322 220 1.01 2 "never slower"
+exhaustive_row "exhaustive k = 2, meltingpoint 4401 x 202" "$work/mp.txt" 4401 202 1.01 2 \
   "never slower"
 echo "(velkor: the whole process, reading the table included; leaps: its search alone. On"
 echo " aquatictox k = 3 leaps stops on the table's linear dependencies, so it has no row.)"

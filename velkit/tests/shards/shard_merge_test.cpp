@@ -191,6 +191,25 @@ TEST(ShardMerge, SharedPhenethylamineTableMergesToTheWholeRun) {
   expect_merges_match(s, {1, 2, 3, 7});
 }
 
+// A set of shard reports that the merge must refuse, and a part of its message.
+struct RefusedMerge {
+  std::vector<std::string> reports;
+  const char* message;
+};
+
+// Each set is refused with its message, and the merged report that was there stays as it was.
+template <std::size_t N>
+void expect_refused(const Scratch& s, const RefusedMerge (&cases)[N]) {
+  for (const RefusedMerge& c : cases) {
+    SCOPED_TRACE(c.message);
+    write_whole_file(s.path("merged.vkr"), "left as it was");
+    const ProgramResult merged = s.merge(c.reports, "merged.vkr");
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_NE(merged.output.find(c.message), std::string::npos) << merged.output;
+    EXPECT_EQ(read_whole_file(s.path("merged.vkr")), "left as it was");
+  }
+}
+
 TEST(ShardMerge, RefusesShardSetsThatAreNotOneWholeRun) {
   Scratch s("merge_refused");
   write_whole_file(s.path("data.txt"), heavy_data_set(11, 8, "0.999", 3, 1, tie_table()));
@@ -215,11 +234,7 @@ TEST(ShardMerge, RefusesShardSetsThatAreNotOneWholeRun) {
                 static_cast<unsigned long long>(
                     velkor::fnv1a(lost.data(), lost.size(), velkor::fnv1a_start)));
   write_whole_file(s.path("lost.vkr.shard"), lost + fingerprint);
-  struct Case {
-    std::vector<std::string> reports;
-    const char* message;
-  };
-  const Case cases[] = {
+  const RefusedMerge cases[] = {
       {{"part1.vkr", "part3.vkr"}, "Shard 2/3 is missing"},
       {{"part1.vkr", "part2.vkr"}, "Shard 3/3 is missing"},
       {{"part1.vkr", "part2.vkr", "part2.vkr", "part3.vkr"}, "are both shard 2/3"},
@@ -230,14 +245,7 @@ TEST(ShardMerge, RefusesShardSetsThatAreNotOneWholeRun) {
       {{"part1.vkr", "whole.vkr", "part3.vkr"}, "has no shard file 'whole.vkr.shard'"},
       {{"part1.vkr", "part2.vkr", "no-such.vkr"}, "the shard report 'no-such.vkr' does not exist"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    write_whole_file(s.path("merged.vkr"), "left as it was");
-    const ProgramResult merged = s.merge(c.reports, "merged.vkr");
-    EXPECT_EQ(merged.status, 1);
-    EXPECT_NE(merged.output.find(c.message), std::string::npos) << merged.output;
-    EXPECT_EQ(read_whole_file(s.path("merged.vkr")), "left as it was");
-  }
+  expect_refused(s, cases);
   const ProgramResult onto_input = s.merge(three, "part2.vkr");
   EXPECT_EQ(onto_input.status, 1);
   EXPECT_NE(onto_input.output.find("is the shard report 'part2.vkr'"), std::string::npos);
@@ -301,11 +309,7 @@ TEST(ShardMerge, RefusesRangesWithAGapOrAnOverlap) {
     ASSERT_EQ(s.velkor_range(name, range).status, 0) << range;
   }
   const std::vector<std::string> halves = s.shards(2, "half");
-  struct Case {
-    std::vector<std::string> reports;
-    const char* message;
-  };
-  const Case cases[] = {
+  const RefusedMerge cases[] = {
       {{"r0-20.vkr", "r30-56.vkr"},
        "No shard report covers the combinations of ranks 20-30 (between 'r0-20.vkr' and "
        "'r30-56.vkr')"},
@@ -317,14 +321,7 @@ TEST(ShardMerge, RefusesRangesWithAGapOrAnOverlap) {
       {{"half1.vkr", "r20-56.vkr"}, "both searched ranks 20-28"},
       {{"r0-20.vkr", "r20-56.vkr", "r20-56.vkr"}, "both searched ranks 20-56"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    write_whole_file(s.path("merged.vkr"), "left as it was");
-    const ProgramResult merged = s.merge(c.reports, "merged.vkr");
-    EXPECT_EQ(merged.status, 1);
-    EXPECT_NE(merged.output.find(c.message), std::string::npos) << merged.output;
-    EXPECT_EQ(read_whole_file(s.path("merged.vkr")), "left as it was");
-  }
+  expect_refused(s, cases);
 }
 
 TEST(VelkorRange, RefusesWhatItCanNotRun) {
