@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -174,16 +173,6 @@ void check_files(const ValidateOptions& options, const std::string& ids_path,
   if (std::string problem; !files.check(problem)) throw RunFailure(problem);
 }
 
-// "2026-12-21 17:58 UTC".
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
-  return text;
-}
-
 RerunProgress terminal_progress() {
   if (!isatty(STDERR_FILENO)) return nullptr;
   return [](int done, int total) {
@@ -281,7 +270,7 @@ int run_validate(const ValidateOptions& options) {
   context.units = options.units;
   context.seed = options.seed;
   if (ids) context.split = ids->split;
-  context.generated = utc_now();
+  context.generated = utc_now(/*to_the_minute=*/true);
   context.version = VELKIT_VERSION;
 
   std::error_code failed;

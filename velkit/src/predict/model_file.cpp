@@ -25,12 +25,15 @@ using nlohmann::json;
 
 const char* velkit_version() { return VELKIT_VERSION; }
 
-std::string utc_now() {
+std::string utc_now(bool to_the_minute) {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
   gmtime_r(&now, &parts);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  if (to_the_minute)
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+  else
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
   return text;
 }
 

@@ -97,8 +97,9 @@ ModelProvenance provenance_now(const std::string& report, const std::string& tra
 
 // FNV-1a of the file's bytes as "fnv1a64:0123456789abcdef"; empty when it cannot be read.
 std::string file_fingerprint(const std::string& path);
-// The current time in UTC, "2026-12-21T17:48:26Z".
-std::string utc_now();
+// The current time in UTC, "2026-12-21T17:48:26Z"; to the minute, for a person to read,
+// "2026-12-21 17:48 UTC".
+std::string utc_now(bool to_the_minute = false);
 const char* velkit_version();
 
 }  // namespace velkit
