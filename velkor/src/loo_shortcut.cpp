@@ -1,9 +1,11 @@
 #include "loo_shortcut.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -77,10 +79,14 @@ std::vector<Real> inverse_from_cholesky(const std::vector<Real>& lower, int n) {
   return inverse;
 }
 
-// The double nearest a non-negative v from above: never below v.
+// The double nearest a non-negative v (or NaN) from above: never below v. v rounded to the
+// nearest double, and when that lies below v the next double up, whose bit pattern is the next
+// one (also from the largest double to infinity); without a branch, as the comparison goes
+// either way from one value to the next.
 double up(Real v) {
   const double d = static_cast<double>(v);
-  return static_cast<Real>(d) >= v ? d : std::nextafter(d, HUGE_VAL);
+  const std::uint64_t below = static_cast<Real>(d) < v;
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(d) + below);
 }
 
 Real dot(const Real* a, const Real* b, int n) {
@@ -112,44 +118,55 @@ bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
       if (!std::isfinite(x[cells(i, n) + static_cast<std::size_t>(j)])) return false;
     }
   }
-  // A's lower triangle, each element summed in row order; four rows at a time, so that an
-  // element is loaded and stored once for the four.
-  int i0 = 0;
-  for (; i0 + 4 <= m; i0 += 4) {
-    const double* w0 = x + cells(i0, n);
-    const double* w1 = w0 + n;
-    const double* w2 = w1 + n;
-    const double* w3 = w2 + n;
-    for (int j = 0; j < n; ++j) {
-      const Real x0 = w0[j];
-      const Real x1 = w1[j];
-      const Real x2 = w2[j];
-      const Real x3 = w3[j];
-      Real* out = &a[cells(j, n)];
-      for (int l = 0; l <= j; ++l) {
-        Real v = out[l];
-        v += x0 * w0[l];
-        v += x1 * w1[l];
-        v += x2 * w2[l];
-        v += x3 * w3[l];
-        out[l] = v;
-      }
+  // A's lower triangle, each element summed in row order. Four elements go through the rows
+  // together, their sums four independent chains held in registers; the last group repeats
+  // its last element where the triangle runs out, which only sums that element twice alike.
+  std::vector<int> first_col, second_col;
+  for (int j = 0; j < n; ++j) {
+    for (int l = 0; l <= j; ++l) {
+      first_col.push_back(j);
+      second_col.push_back(l);
     }
   }
-  for (; i0 < m; ++i0) {
-    const double* row = x + cells(i0, n);
-    for (int j = 0; j < n; ++j) {
-      const Real xj = row[j];
-      for (int l = 0; l <= j; ++l) a[cells(j, n) + l] += xj * row[l];
-    }
+  while (first_col.size() % 4 != 0) {
+    first_col.push_back(first_col.back());
+    second_col.push_back(second_col.back());
   }
-  for (int i = 0; i < m; ++i) {
-    const double* row = x + cells(i, n);
-    for (int j = 0; j < n; ++j) {
-      const Real xj = row[j];
-      f.xy[j] += xj * y[i];
-      f.abs_xy[j] += std::fabs(xj * y[i]);
+  for (std::size_t t = 0; t < first_col.size(); t += 4) {
+    const int j0 = first_col[t], l0 = second_col[t];
+    const int j1 = first_col[t + 1], l1 = second_col[t + 1];
+    const int j2 = first_col[t + 2], l2 = second_col[t + 2];
+    const int j3 = first_col[t + 3], l3 = second_col[t + 3];
+    Real s0 = 0.0L, s1 = 0.0L, s2 = 0.0L, s3 = 0.0L;
+    const double* row = x;
+    for (int i = 0; i < m; ++i, row += n) {
+      s0 += static_cast<Real>(row[j0]) * row[l0];
+      s1 += static_cast<Real>(row[j1]) * row[l1];
+      s2 += static_cast<Real>(row[j2]) * row[l2];
+      s3 += static_cast<Real>(row[j3]) * row[l3];
     }
+    a[cells(j0, n) + l0] = s0;
+    a[cells(j1, n) + l1] = s1;
+    a[cells(j2, n) + l2] = s2;
+    a[cells(j3, n) + l3] = s3;
+  }
+  // X'y and |X|'|y|, two columns at a time, each sum in row order.
+  for (int j0 = 0; j0 < n; j0 += 2) {
+    const int j1 = std::min(j0 + 1, n - 1);
+    Real xy0 = 0.0L, xy1 = 0.0L, abs0 = 0.0L, abs1 = 0.0L;
+    const double* row = x;
+    for (int i = 0; i < m; ++i, row += n) {
+      const Real p0 = static_cast<Real>(row[j0]) * y[i];
+      const Real p1 = static_cast<Real>(row[j1]) * y[i];
+      xy0 += p0;
+      abs0 += std::fabs(p0);
+      xy1 += p1;
+      abs1 += std::fabs(p1);
+    }
+    f.xy[j0] = xy0;
+    f.abs_xy[j0] = abs0;
+    f.xy[j1] = xy1;
+    f.abs_xy[j1] = abs1;
   }
   f.root_diag.assign(cells(n, 1), 0.0L);
   for (int j = 0; j < n; ++j) {
@@ -172,13 +189,54 @@ bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
   }
   f.coef.assign(cells(n, 1), 0.0L);
   times(f.inverse, f.xy.data(), f.coef.data(), n, false);
-  // M |c| = |X|' (|X| |c|): two products with each row instead of M itself.
+  // M |c| = |X|' (|X| |c|): two products with each row instead of M itself. First t = |X| |c|,
+  // four rows at a time sharing each |c_j|, then |X|' t, four columns at a time sharing each
+  // t_i; every sum in its order (j within a row, the rows from the first).
+  std::vector<Real> abs_coef(cells(n, 1)), t(cells(m, 1));
+  for (int j = 0; j < n; ++j) abs_coef[j] = std::fabs(f.coef[j]);
+  int i0 = 0;
+  for (; i0 + 4 <= m; i0 += 4) {
+    const double* w0 = x + cells(i0, n);
+    const double* w1 = w0 + n;
+    const double* w2 = w1 + n;
+    const double* w3 = w2 + n;
+    Real t0 = 0.0L, t1 = 0.0L, t2 = 0.0L, t3 = 0.0L;
+    for (int j = 0; j < n; ++j) {
+      const Real c = abs_coef[j];
+      t0 += std::fabs(static_cast<Real>(w0[j])) * c;
+      t1 += std::fabs(static_cast<Real>(w1[j])) * c;
+      t2 += std::fabs(static_cast<Real>(w2[j])) * c;
+      t3 += std::fabs(static_cast<Real>(w3[j])) * c;
+    }
+    t[i0] = t0;
+    t[i0 + 1] = t1;
+    t[i0 + 2] = t2;
+    t[i0 + 3] = t3;
+  }
+  for (; i0 < m; ++i0) {
+    const double* row = x + cells(i0, n);
+    Real v = 0.0L;
+    for (int j = 0; j < n; ++j) v += std::fabs(static_cast<Real>(row[j])) * abs_coef[j];
+    t[i0] = v;
+  }
   f.abs_xx_coef.assign(cells(n, 1), 0.0L);
-  for (int i = 0; i < m; ++i) {
-    const double* row = x + cells(i, n);
-    Real t = 0.0L;
-    for (int j = 0; j < n; ++j) t += std::fabs(static_cast<Real>(row[j])) * std::fabs(f.coef[j]);
-    for (int j = 0; j < n; ++j) f.abs_xx_coef[j] += std::fabs(static_cast<Real>(row[j])) * t;
+  for (int j0 = 0; j0 < n; j0 += 4) {
+    const int j1 = std::min(j0 + 1, n - 1);
+    const int j2 = std::min(j0 + 2, n - 1);
+    const int j3 = std::min(j0 + 3, n - 1);
+    Real s0 = 0.0L, s1 = 0.0L, s2 = 0.0L, s3 = 0.0L;
+    const double* row = x;
+    for (int i = 0; i < m; ++i, row += n) {
+      const Real ti = t[i];
+      s0 += std::fabs(static_cast<Real>(row[j0])) * ti;
+      s1 += std::fabs(static_cast<Real>(row[j1])) * ti;
+      s2 += std::fabs(static_cast<Real>(row[j2])) * ti;
+      s3 += std::fabs(static_cast<Real>(row[j3])) * ti;
+    }
+    f.abs_xx_coef[j0] = s0;
+    f.abs_xx_coef[j1] = s1;
+    f.abs_xx_coef[j2] = s2;
+    f.abs_xx_coef[j3] = s3;
   }
   f.abs_inv_xy.assign(cells(n, 1), 0.0L);
   times(f.inverse, f.xy.data(), f.abs_inv_xy.data(), n, true);
@@ -218,12 +276,13 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
   if (n < 1 || m < n + 1) return std::nullopt;
   WholeFit f;
   constexpr int kWeights = 8;
-  std::vector<Real> q, inv_r, inv_root;
+  constexpr int kBlock = 4;
+  std::vector<Real> inv_r, inv_root;
   std::vector<double> abs_q_up, weights;
   try {
     if (!whole_fit(x, y, m, n, f)) return std::nullopt;
-    for (std::vector<Real>* v : {&q, &inv_r, &inv_root}) v->assign(cells(n, 1), 0.0L);
-    abs_q_up.assign(cells(n, 1), 0.0);
+    for (std::vector<Real>* v : {&inv_r, &inv_root}) v->assign(cells(n, 1), 0.0L);
+    abs_q_up.assign(cells(kBlock, n), 0.0);
     weights.assign(cells(n, kWeights), 0.0);
   } catch (const std::bad_alloc&) {
     return std::nullopt;
@@ -265,87 +324,97 @@ std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m,
   const Real raise = 1.0L + 4.0L * (dn + 1.0L) * u;
   Real press = 0.0L;
   Real sum_d2 = 0.0L;
-  for (int i = 0; i < m; ++i) {
-    const double* row = x + cells(i, n);
-    Real fitted = 0.0L;
-    for (int j = 0; j < n; ++j) fitted += row[j] * f.coef[j];
-    // q = A^-1 x_i, four of its elements at a time (independent sums, each in its order).
-    int j0 = 0;
-    for (; j0 + 4 <= n; j0 += 4) {
-      const Real* r0 = &f.inverse[cells(j0, n)];
-      const Real* r1 = r0 + n;
-      const Real* r2 = r1 + n;
-      const Real* r3 = r2 + n;
-      Real v0 = 0.0L;
-      Real v1 = 0.0L;
-      Real v2 = 0.0L;
-      Real v3 = 0.0L;
+  // The compounds go four at a time through the fitted values, q = A^-1 x_i and h = x_i' q:
+  // each element of c and of A^-1 is loaded once for the four, and every sum runs in its own
+  // order (over j for the fitted value and h, over l for q_j), so each compound's numbers are
+  // those of one compound at a time. A part block at the end repeats its last compound, whose
+  // repeats are not used.
+  for (int i0 = 0; i0 < m; i0 += kBlock) {
+    const int count = std::min(kBlock, m - i0);
+    const double* w0 = x + cells(i0, n);
+    const double* w1 = x + cells(i0 + std::min(1, count - 1), n);
+    const double* w2 = x + cells(i0 + std::min(2, count - 1), n);
+    const double* w3 = x + cells(i0 + std::min(3, count - 1), n);
+    Real f0 = 0.0L, f1 = 0.0L, f2 = 0.0L, f3 = 0.0L;
+    for (int j = 0; j < n; ++j) {
+      const Real c = f.coef[j];
+      f0 += static_cast<Real>(w0[j]) * c;
+      f1 += static_cast<Real>(w1[j]) * c;
+      f2 += static_cast<Real>(w2[j]) * c;
+      f3 += static_cast<Real>(w3[j]) * c;
+    }
+    Real h0 = 0.0L, h1 = 0.0L, h2 = 0.0L, h3 = 0.0L;
+    for (int j = 0; j < n; ++j) {
+      const Real* inv_row = &f.inverse[cells(j, n)];
+      Real v0 = 0.0L, v1 = 0.0L, v2 = 0.0L, v3 = 0.0L;
       for (int l = 0; l < n; ++l) {
-        const Real xl = row[l];
-        v0 += r0[l] * xl;
-        v1 += r1[l] * xl;
-        v2 += r2[l] * xl;
-        v3 += r3[l] * xl;
+        const Real a = inv_row[l];
+        v0 += a * w0[l];
+        v1 += a * w1[l];
+        v2 += a * w2[l];
+        v3 += a * w3[l];
       }
-      q[j0] = v0;
-      q[j0 + 1] = v1;
-      q[j0 + 2] = v2;
-      q[j0 + 3] = v3;
+      h0 += v0 * w0[j];
+      h1 += v1 * w1[j];
+      h2 += v2 * w2[j];
+      h3 += v3 * w3[j];
+      abs_q_up[j] = up(std::fabs(v0));
+      abs_q_up[cells(1, n) + j] = up(std::fabs(v1));
+      abs_q_up[cells(2, n) + j] = up(std::fabs(v2));
+      abs_q_up[cells(3, n) + j] = up(std::fabs(v3));
     }
-    for (; j0 < n; ++j0) {
-      const Real* inv_row = &f.inverse[cells(j0, n)];
-      Real v = 0.0L;
-      for (int l = 0; l < n; ++l) v += inv_row[l] * row[l];
-      q[j0] = v;
+    const Real fitted_of[kBlock] = {f0, f1, f2, f3};
+    const Real h_of[kBlock] = {h0, h1, h2, h3};
+    for (int b = 0; b < count; ++b) {
+      const int i = i0 + b;
+      const double* row = x + cells(i, n);
+      const Real fitted = fitted_of[b];
+      const Real h = h_of[b];
+      const double* abs_q = &abs_q_up[cells(b, n)];
+      const Real rest = 1.0L - h;
+      if (!(rest > 0.0L) || !(f.trace / rest < g_limit)) return std::nullopt;
+      const Real e = y[i] - fitted;
+      const Real abs_e = std::fabs(e);
+      const Real abs_y = std::fabs(static_cast<Real>(y[i]));
+      const Real left_out = e / rest;
+      press += left_out * left_out;
+      // |v|' (|X|'|y| + M |c_i|), |x_i|' |c_i| and, through w, the terms of the inverse. These
+      // sums of non-negative products need no long double: one pass in double over the vectors
+      // rounded up, each sum raised by `raise` past its own rounding, can only bound from above.
+      double sum_q_abs_xy = 0.0, sum_q_m_c = 0.0, sum_x_c = 0.0, sum_x_q = 0.0, sum_q_b = 0.0;
+      double sum_r_q = 0.0, sum_r_inv_x = 0.0, sum_s_x = 0.0, sum_x_w = 0.0;
+      for (int j = 0; j < n; ++j) {
+        const double aq = abs_q[j];
+        const double ax = std::fabs(row[j]);
+        const double* w = &weights[cells(j, kWeights)];
+        sum_q_abs_xy += aq * w[0];
+        sum_q_m_c += aq * w[1];
+        sum_q_b += aq * w[2];
+        sum_r_q += aq * w[3];
+        sum_x_c += ax * w[4];
+        sum_r_inv_x += ax * w[5];
+        sum_s_x += ax * w[6];
+        sum_x_w += ax * w[7];
+        sum_x_q += ax * aq;
+      }
+      const Real q_abs_xy = raise * sum_q_abs_xy;
+      const Real q_m_c = raise * sum_q_m_c;
+      const Real r_q = raise * sum_r_q;
+      const Real q_m_q = r_q * r_q;
+      const Real sums = (q_abs_xy + q_m_c + q_m_q * abs_e / rest) / rest;
+      const Real x_q = raise * sum_x_q;
+      const Real x_c = raise * sum_x_c + x_q * abs_e / rest;
+      const Real q_b = raise * sum_q_b;
+      const Real q_b_i = (q_b + x_q * abs_y) / rest;  // |q|' |b_i| / (1 - h)
+      const Real r_v = r_q / rest;
+      const Real r_inv_x = raise * sum_r_inv_x;  // r' |A^-1| |x_i|
+      const Real s_x = raise * sum_s_x;
+      const Real x_inv_x = std::min(r_inv_x, s_x * s_x);  // >= |x_i|' |A^-1| |x_i|
+      const Real r_w = r_abs_inv_xy + r_inv_x * abs_y + r_v * (1.0L - h) * q_b_i;
+      const Real x_w = raise * sum_x_w + x_inv_x * abs_y + x_q * q_b_i;
+      const Real d_i = dm * u * sums + 8.0L * dn * u * r_v * r_w + dn * u * (x_w + x_c);
+      sum_d2 += d_i * d_i;
     }
-    Real h = 0.0L;
-    for (int j = 0; j < n; ++j) {
-      h += q[j] * row[j];
-      abs_q_up[j] = up(std::fabs(q[j]));
-    }
-    const Real rest = 1.0L - h;
-    if (!(rest > 0.0L) || !(f.trace / rest < g_limit)) return std::nullopt;
-    const Real e = y[i] - fitted;
-    const Real abs_e = std::fabs(e);
-    const Real abs_y = std::fabs(static_cast<Real>(y[i]));
-    const Real left_out = e / rest;
-    press += left_out * left_out;
-    // |v|' (|X|'|y| + M |c_i|), |x_i|' |c_i| and, through w, the terms of the inverse. These
-    // sums of non-negative products need no long double: one pass in double over the vectors
-    // rounded up, each sum raised by `raise` past its own rounding, can only bound from above.
-    double sum_q_abs_xy = 0.0, sum_q_m_c = 0.0, sum_x_c = 0.0, sum_x_q = 0.0, sum_q_b = 0.0;
-    double sum_r_q = 0.0, sum_r_inv_x = 0.0, sum_s_x = 0.0, sum_x_w = 0.0;
-    for (int j = 0; j < n; ++j) {
-      const double aq = abs_q_up[j];
-      const double ax = std::fabs(row[j]);
-      const double* w = &weights[cells(j, kWeights)];
-      sum_q_abs_xy += aq * w[0];
-      sum_q_m_c += aq * w[1];
-      sum_q_b += aq * w[2];
-      sum_r_q += aq * w[3];
-      sum_x_c += ax * w[4];
-      sum_r_inv_x += ax * w[5];
-      sum_s_x += ax * w[6];
-      sum_x_w += ax * w[7];
-      sum_x_q += ax * aq;
-    }
-    const Real q_abs_xy = raise * sum_q_abs_xy;
-    const Real q_m_c = raise * sum_q_m_c;
-    const Real r_q = raise * sum_r_q;
-    const Real q_m_q = r_q * r_q;
-    const Real sums = (q_abs_xy + q_m_c + q_m_q * abs_e / rest) / rest;
-    const Real x_q = raise * sum_x_q;
-    const Real x_c = raise * sum_x_c + x_q * abs_e / rest;
-    const Real q_b = raise * sum_q_b;
-    const Real q_b_i = (q_b + x_q * abs_y) / rest;  // |q|' |b_i| / (1 - h)
-    const Real r_v = r_q / rest;
-    const Real r_inv_x = raise * sum_r_inv_x;  // r' |A^-1| |x_i|
-    const Real s_x = raise * sum_s_x;
-    const Real x_inv_x = std::min(r_inv_x, s_x * s_x);  // >= |x_i|' |A^-1| |x_i|
-    const Real r_w = r_abs_inv_xy + r_inv_x * abs_y + r_v * (1.0L - h) * q_b_i;
-    const Real x_w = raise * sum_x_w + x_inv_x * abs_y + x_q * q_b_i;
-    const Real d_i = dm * u * sums + 8.0L * dn * u * r_v * r_w + dn * u * (x_w + x_c);
-    sum_d2 += d_i * d_i;
   }
   // SS exactly as the refits sum it.
   double sum = 0.0;

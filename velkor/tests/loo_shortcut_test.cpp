@@ -80,6 +80,53 @@ TEST(LooShortcut, WellConditionedModelsPrintTheRefitsQ2) {
   }
 }
 
+// The estimate takes the compounds four at a time and the elements of X'X four at a time:
+// every count of compounds past a whole block (none to three) and every model size from 1 to
+// 11 descriptors, whose triangles and columns leave every remainder. Wherever an estimate is
+// given its interval holds the refits' Q2, and what the rule prints is the refits' value.
+TEST(LooShortcut, EveryBlockRemainderHoldsTheRefitsQ2) {
+  std::string failure;  // messages of failed refits, compared where they matter
+  for (int k = 1; k <= 11; ++k) {
+    for (const int m :
+         {k + 3, k + 4, k + 5, k + 6, 4 * k + 29, 4 * k + 30, 4 * k + 31, 4 * k + 32}) {
+      SCOPED_TRACE(std::to_string(m) + " x " + std::to_string(k));
+      const Model d = make_model(m, k, 0.0);
+      const double refits = crossvalid_refits(d.x.data(), d.y.data(), d.m, d.n, failure);
+      const std::optional<LooEstimate> estimate = loo_estimate(d.x.data(), d.y.data(), d.m, d.n);
+      if (m > 4 * k) {
+        ASSERT_TRUE(estimate.has_value());
+      }
+      if (estimate) {
+        EXPECT_LE(std::fabs(estimate->q2 - refits), estimate->uncertainty);
+      }
+      EXPECT_EQ(printed(crossvalid(d.x.data(), d.y.data(), d.m, d.n, failure)), printed(refits));
+    }
+  }
+}
+
+// One compound far out in every descriptor: its leverage is near 1, its left-out residual many
+// times its residual, and the interval must still hold the refits' Q2, in the first block of
+// four and in the part block at the end.
+TEST(LooShortcut, ACompoundOfLargeLeverageStaysInsideTheInterval) {
+  std::string failure;  // messages of failed refits, compared where they matter
+  for (const int m : {41, 42, 43}) {
+    for (const bool last : {false, true}) {
+      for (const double far : {30.0, 300.0}) {
+        Model d = make_model(m, 4, 0.0);
+        const int i = last ? m - 1 : 1;
+        for (int j = 1; j < d.n; ++j) d.x[static_cast<std::size_t>(i) * d.n + j] *= far;
+        d.y[static_cast<std::size_t>(i)] += far;
+        SCOPED_TRACE(testing::Message() << m << " " << last << " " << far);
+        const double refits = crossvalid_refits(d.x.data(), d.y.data(), d.m, d.n, failure);
+        const std::optional<LooEstimate> estimate = loo_estimate(d.x.data(), d.y.data(), d.m, d.n);
+        ASSERT_TRUE(estimate.has_value());
+        EXPECT_LE(std::fabs(estimate->q2 - refits), estimate->uncertainty);
+        EXPECT_EQ(printed(crossvalid(d.x.data(), d.y.data(), d.m, d.n, failure)), printed(refits));
+      }
+    }
+  }
+}
+
 // Counts, signed integers, quarters and columns with disjoint non-zero rows (whose products sum
 // to zero) beside a real-valued column, and activities in halves: the sums of the integral
 // columns need no table, and the refits still make the engine's numbers.
