@@ -23,9 +23,12 @@ class CandidateScreen {
   // m x n X matrix, for a search of about `candidates` candidates. The screen stays inactive
   // (every candidate goes to the engine) when it is not enabled, memory is short, the data
   // leave nothing to prove (k + 3 > m, non-finite activities), or the search is too short to
-  // pay for the precomputation. Allocates; call it before the search loop.
+  // pay for the precomputation. A search whose candidates hold no column (0-based) before
+  // `lowest` (a part of the exhaustive search) gets the tables of the columns from there on
+  // only; a candidate with an earlier column is then proven nothing of. Allocates; call it
+  // before the search loop.
   void prepare(bool enabled, const double* x, const double* y, int m, int n, int k,
-               double candidates);
+               double candidates, int lowest = 0);
 
   // True when the candidate (k descriptor numbers counted from 1, in model order) certainly
   // fits without failing and certainly fails the report test against the best r2 `kor` (and,
@@ -91,6 +94,7 @@ class CandidateScreen {
   int m_ = 0;
   int n_ = 0;
   int k_ = 0;
+  int lowest_ = 0;  // the first column measured
   double g_limit_ = 0.0;
   double y_ratio_ = 0.0;  // sum of y^2 over the sum of squares about the mean
 
