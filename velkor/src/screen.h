@@ -159,7 +159,7 @@ class CandidateScreen {
   // instead of a row of L per candidate.
   void prepare_tree();
   void tree_add(int j);
-  void tree_sweep(int from, double* verdicts);
+  bool tree_sweep(int from, double* verdicts, double kor);
   bool pairs_swept_ = false;
   int pairs_a_ = 0;
   int pairs_c_ = 0;

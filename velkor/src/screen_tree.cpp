@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "matrix.h"
@@ -70,7 +71,11 @@ void CandidateScreen::prepare_tree() {
 
 // Adds the prefix's descriptor j (level j, with the first j taken out) to the prefix of j
 // descriptors: the quantities of set_level for the prefix of j + 1, and level j + 1 for the
-// columns above it when a later prefix descriptor needs it.
+// columns above it when a later prefix descriptor needs it. Its rows run in the widest vector
+// registers the processor has; the numbers are the same either way.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
 void CandidateScreen::tree_add(int j) {
   const int n = n_, k = k_;
   const int q = tree_col_[j];
@@ -125,12 +130,13 @@ void CandidateScreen::tree_add(int j) {
 }
 
 // build_sweep's last level for every column from `from` on, from level k - 2 and the prefix's
-// last descriptor a. Where the processor has wider vector registers the loop runs four columns
-// at once; the numbers are the same either way.
+// last descriptor a. True when a verdict of from ... n - 1 does not rule its candidate out
+// against kor. Where the processor has wider vector registers the loop runs four or eight
+// columns at once; the numbers are the same either way.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
-void CandidateScreen::tree_sweep(int from, double* verdicts) {
+bool CandidateScreen::tree_sweep(int from, double* verdicts, double kor) {
   const int n = n_, k = k_;
   const int p = k - 1;  // prefix descriptors
   const int a = tree_col_[p - 1];
@@ -183,23 +189,15 @@ void CandidateScreen::tree_sweep(int from, double* verdicts) {
     const double verdict = refused ? -INFINITY : bound;
     cut[c] = safe ? verdict : NAN;
   }
+  // Without an early exit, so that this loop too runs several columns at once.
+  std::int64_t open = 0;
+  for (int c = from; c < n; ++c) open |= !(cut[c] < kor);
+  return open != 0;
 }
 
 }  // namespace velkor
 
 namespace velkor {
-
-namespace {
-
-// True when a verdict of from ... n - 1 does not rule its candidate out against kor.
-bool any_open(const double* verdicts, int from, int n, double kor) {
-  for (int c = from; c < n; ++c) {
-    if (!(verdicts[c] < kor)) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 const double* CandidateScreen::sweep_pairs(const int* selected, int from_a, int from_c,
                                            double kor) {
@@ -231,8 +229,7 @@ const double* CandidateScreen::sweep_pairs(const int* selected, int from_a, int 
       std::fill(row + from, row + n, NAN);
       pair_open_[a] = 1;
     } else {
-      tree_sweep(from, row);
-      pair_open_[a] = any_open(row, from, n, kor);
+      pair_open_[a] = tree_sweep(from, row, kor);
     }
   }
   tree_col_[q] = -1;
