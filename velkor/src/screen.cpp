@@ -68,7 +68,7 @@ void CandidateScreen::prepare(bool enabled, const double* x, const double* y, in
 // The tables of a search of k descriptors out of n, cleared.
 void CandidateScreen::allocate_work() {
   const int n = n_, k = k_;
-  corr_.assign(cells(n, n), 0.0);
+  corr_.assign(cells(n, n) + kSweepPad, 0.0);  // the first level of the pair sweep too
   // Padded by kSweepPad: the sweeps read whole groups of columns past the last one.
   pair_abs_.assign(cells(n, n) + kSweepPad, 0.0);
   corr_y_.assign(cells(n, 1), 0.0);
@@ -158,7 +158,7 @@ bool CandidateScreen::measure_columns(const double* x, const double* y, long dou
   }
   std::vector<long double> sums(cells(n, 1));
   const int count = static_cast<int>(usable.size());
-  for (int a = 0; a < n; ++a) corr_[cells(a, n) + a] = 1.0;
+  for (int a = 0; a < n; ++a) corr_[cells(a, n) + a] = unusable_[a] ? NAN : 1.0;
   for (int p = 0; p < count; ++p) {
     const int a = usable[p];
     centred.cross_sums(a, &usable[p] + 1, count - p - 1, sums.data());

@@ -99,7 +99,8 @@ class CandidateScreen {
   double y_ratio_ = 0.0;  // sum of y^2 over the sum of squares about the mean
 
   // Per descriptor column, from the data.
-  std::vector<double> corr_;              // n x n correlation matrix of the descriptors
+  std::vector<double> corr_;              // n x n correlation matrix of the descriptors, its
+                                          // diagonal NaN for an unusable column
   std::vector<double> pair_abs_;          // n x n |paircorcoef(column a, column b)|, both orders
   std::vector<double> corr_y_;            // correlation of each descriptor with the activity
   std::vector<double> mean_z_;            // sqrt(m) * mean / sqrt(centred sum of squares)
@@ -166,9 +167,13 @@ class CandidateScreen {
   std::vector<double> pair_cut_;  // n x n: the verdicts of sweep_pairs
   std::vector<char> pair_open_;   // n: rows of pair_cut_ with a verdict that rules nothing out
   bool tree_ready_ = false;
-  int tree_valid_ = 0;                          // prefix descriptors whose levels are current
-  std::vector<int> tree_col_;                   // the k - 1 prefix columns, -1 when unset
-  std::vector<std::vector<double>> tree_res_;   // per level: n x n, rows <= columns used
+  int tree_valid_ = 0;                         // prefix descriptors whose levels are current
+  std::vector<int> tree_col_;                  // the k - 1 prefix columns, -1 when unset
+  std::vector<std::vector<double>> tree_res_;  // per level from 1: n x n, rows <= columns used
+  // Level j's matrix: corr_ for level 0.
+  const double* tree_level(int j) const {
+    return j == 0 ? corr_.data() : tree_res_[static_cast<std::size_t>(j) - 1].data();
+  }
   std::vector<std::vector<double>> tree_diag_;  // per level: the diagonal (NaN: unusable)
   std::vector<std::vector<double>> tree_wy_;    // per level: the activity's correlations
   std::vector<std::vector<double>> tree_wm_;    // per level: the scaled means
