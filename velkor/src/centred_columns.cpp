@@ -17,18 +17,23 @@ void CentredColumns::assign(int m, int n) {
 // A value v of 64 bits of mantissa rounded to the 53 of a double leaves a remainder of at most
 // 11 bits, exact in double unless it falls below double's normal range; high + low then gives
 // v back exactly in long double. The check confirms it value by value.
-void CentredColumns::store(int a, const long double* values) {
+void CentredColumns::store(int a, const double* column, int stride, long double mean) {
   const int m = m_;
   double* high = &high_[cells(a, m)];
   double* low = &low_[cells(a, m)];
   bool exact = true;
-  for (int i = 0; i < m; ++i) {
-    high[i] = static_cast<double>(values[i]);
-    low[i] = static_cast<double>(values[i] - high[i]);
-    exact = exact && static_cast<long double>(high[i]) + low[i] == values[i];
+  const std::size_t step = cells(stride, 1);
+  for (std::size_t i = 0, at = 0; i < cells(m, 1); ++i, at += step) {
+    const long double value = column[at] - mean;
+    high[i] = static_cast<double>(value);
+    low[i] = static_cast<double>(value - high[i]);
+    exact = exact && static_cast<long double>(high[i]) + low[i] == value;
   }
   split_[a] = exact;
-  if (!exact) whole_[a].assign(values, values + m);
+  if (exact) return;
+  whole_[a].resize(cells(m, 1));
+  for (std::size_t i = 0, at = 0; i < cells(m, 1); ++i, at += step)
+    whole_[a][i] = column[at] - mean;
 }
 
 long double CentredColumns::value(int a, int i) const {

@@ -13,8 +13,9 @@ class CentredColumns {
   // Room for n columns of m values, none stored yet. Allocates.
   void assign(int m, int n);
 
-  // Stores column a: its m centred values. Allocates only for a column that does not split.
-  void store(int a, const long double* values);
+  // Stores column a: the m values column[i * stride] less mean, each formed in long double.
+  // Allocates only for a column that does not split.
+  void store(int a, const double* column, int stride, long double mean);
 
   // sum over the rows, in order from 0, of a[i] * b[i] in long double: the sum a plain loop
   // over the stored values forms, bit for bit.
