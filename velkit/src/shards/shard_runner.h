@@ -24,6 +24,7 @@ struct ShardJob {
   std::string console;      // where its standard output goes (messages before the report)
   std::string errors;       // where its standard error goes (velkor's line on a failed run)
   pid_t pid = -1;           // -1 before it starts and once reaped
+  int pid_fd = -1;          // readable once it has ended; -1 without one, and once reaped
   bool ended = false;       // reaped with status 0
   int progress_fd = -1;     // read end of its progress pipe, -1 once at its end
   int control_fd = -1;      // write end of its control pipe, -1 once closed
