@@ -492,11 +492,14 @@ void ask_for_splits(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
       RunningPart part;
       part.left = job.total > job.done ? job.total - job.done : 0;
       // Its pace over its recent counts (the costs of the ranks change along a search, and
-      // what comes next is likelier to cost what came last), else since it began.
-      if (job.counts.empty()) continue;
+      // what comes next is likelier to cost what came last). Its first count comes as its
+      // search begins, right behind its range line, and the two reach velkit together or a
+      // moment apart: the time between them says nothing of its pace (taken as its pace, a
+      // part that has hardly begun looks seconds long, and a split of it costs a start-up for
+      // little). So its pace is known from its second count on.
+      if (job.counts.size() < 2) continue;
       const auto& [last_time, last_done] = job.counts.back();
-      const auto& [first_time, first_done] =
-          job.counts.size() > 1 ? job.counts.front() : std::pair{job.searching, std::uint64_t{0}};
+      const auto& [first_time, first_done] = job.counts.front();
       const double seconds = std::chrono::duration<double>(last_time - first_time).count();
       if (last_done > first_done && seconds > 0)
         part.rate = static_cast<double>(last_done - first_done) / seconds;
