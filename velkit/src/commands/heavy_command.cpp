@@ -246,8 +246,12 @@ int run_heavy(HeavyOptions options) {
   if (plan.folder.empty()) return 1;
   std::deque<ShardJob> jobs;
   HeavyProgress progress(isatty(STDERR_FILENO) != 0);
-  const ShardOutcome outcome =
-      run_shards(plan, jobs, [&progress](const std::deque<ShardJob>& j) { progress.show(j); });
+  // Each part's report is read as the part ends, while the others still search: the merge
+  // after the last has only that one's left to read.
+  std::vector<ReadAhead> read;
+  const ShardOutcome outcome = run_shards(
+      plan, jobs, [&progress](const std::deque<ShardJob>& j) { progress.show(j); },
+      [&read](const ShardJob& job) { read.push_back(read_ahead(job.report)); });
   if (outcome.ok)
     progress.finish(jobs, plan.count);
   else
@@ -261,7 +265,7 @@ int run_heavy(HeavyOptions options) {
   } else {
     std::string problem;
     std::string note;
-    if (!merge_shards(reports, options.report_file, problem, note))
+    if (!merge_shards(reports, options.report_file, problem, note, &read))
       status = command_failure("heavy", problem + ".");
     else if (!note.empty())
       std::fprintf(stderr, "velkit heavy: note: %s.\n", note.c_str());

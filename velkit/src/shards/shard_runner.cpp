@@ -407,8 +407,10 @@ std::string failure_message(const ShardPlan& plan, const ShardJob& job) {
   return what;
 }
 
-// Reaps the parts that have ended; the first that failed is returned, or nullptr.
-ShardJob* reap(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
+// Reaps the parts that have ended, each that ended well told to `ended`; the first that failed
+// is returned, or nullptr.
+ShardJob* reap(const ShardPlan& plan, std::deque<ShardJob>& jobs,
+               const std::function<void(const ShardJob&)>& ended) {
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     ShardJob& job = jobs[i];
     if (job.pid <= 0) continue;
@@ -426,6 +428,7 @@ ShardJob* reap(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
     job.start_errno = start_error(job);
     if (job.start_errno != 0 || !WIFEXITED(job.status) || WEXITSTATUS(job.status) != 0) return &job;
     job.ended = true;
+    if (ended) ended(job);
   }
   return nullptr;
 }
@@ -531,7 +534,8 @@ void ask_for_splits(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
 }  // namespace
 
 ShardOutcome run_shards(const ShardPlan& plan, std::deque<ShardJob>& jobs,
-                        const std::function<void(const std::deque<ShardJob>&)>& show) {
+                        const std::function<void(const std::deque<ShardJob>&)>& show,
+                        const std::function<void(const ShardJob&)>& ended) {
   StopSignals stop;
   ShardOutcome outcome;
   const int at_once = plan.at_once > 0 ? plan.at_once : 1;
@@ -560,7 +564,7 @@ ShardOutcome run_shards(const ShardPlan& plan, std::deque<ShardJob>& jobs,
       outcome.message = "interrupted; every shard has been stopped";
       return outcome;
     }
-    if (ShardJob* failed = reap(plan, jobs)) {
+    if (ShardJob* failed = reap(plan, jobs, ended)) {
       stop_all(jobs);
       // Parts start without waiting for each other, so when they all fail alike (a data set
       // velkor refuses) any of them may end first: the first of them in order is told.
