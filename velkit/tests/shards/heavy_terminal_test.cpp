@@ -15,8 +15,7 @@ using velkit_test::read_whole_file;
 using velkit_test::shell_quoted;
 
 // 30 compounds, 90 descriptors of a fixed pseudo-random sequence, a heavy search of 6: 623
-// million combinations, more than a second in one process (the terminal line shows every half
-// second).
+// million combinations, over a second in one process (its line shows every half second).
 std::string heavy_data_set() {
   std::uint64_t state = 12345;
   auto next = [&state] {
