@@ -122,7 +122,7 @@ namespace {
 // means (m rows of `width` values): the sums of all b run side by side, each over the rows in
 // order, so every one is the sum paircorcoef forms, and the loop over b fills vector lanes.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 void cross_sums(const double* deviations, int m, int width, int a, double* sums) {
   for (int b = a + 1; b < width; ++b) sums[b] = 0.0;
