@@ -21,13 +21,16 @@ namespace {
 // Writes what the script was given into $PROBE_DIR/seen_NAME, NAME the last part of its third
 // argument (velkor's report): a line "fd N TARGET" for each descriptor the shell holds (listed
 // from a subshell, which alone opens the file the lines go to), the signal lines of its status
-// and the variables VELKOR_* and PROBE_MARK. Then ends with status 3.
+// (read by the shell itself: a program it starts could read them while the shell blocks every
+// signal to start another) and the variables VELKOR_* and PROBE_MARK. Then ends with status 3.
 const char* const kProbe =
     "#!/bin/sh\n"
     "seen=\"$PROBE_DIR/seen_${3##*/}\"\n"
     ": >\"$seen\"\n"
     "(find /proc/$$/fd -mindepth 1 -printf 'fd %f %l\\n') >>\"$seen\"\n"
-    "grep -E '^Sig(Blk|Ign):' /proc/$$/status >>\"$seen\"\n"
+    "while read -r key value; do\n"
+    "  case $key in SigBlk:|SigIgn:) printf '%s\\t%s\\n' \"$key\" \"$value\";; esac\n"
+    "done </proc/$$/status >>\"$seen\"\n"
     "env | grep -E '^(VELKOR_|PROBE_MARK=)' | sort >>\"$seen\"\n"
     "exit 3\n";
 
