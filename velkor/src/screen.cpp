@@ -165,7 +165,7 @@ bool CandidateScreen::measure_columns(const double* x, const double* y, long dou
   for (int a = 0; a < lowest_; ++a) unusable_[a] = 1;
   std::vector<long double> centred_ss(cells(n, 1));
   CentredColumns centred;
-  centred.assign(m, n);
+  centred.assign(m, lowest_, n);
   std::vector<int> usable;  // in column order
   usable.reserve(cells(n, 1));
   const std::size_t rows = cells(m, 1);

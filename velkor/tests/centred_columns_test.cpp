@@ -78,25 +78,31 @@ TEST(CentredColumns, CrossSumsHoldTheBitsOfThePlainLoop) {
   for (int i = 0; i < m; ++i) {
     for (int a = 0; a < n; ++a) x.push_back(sample.columns[a][i]);
   }
-  CentredColumns centred;
-  centred.assign(m, n);
-  for (int a = 0; a < n; ++a) centred.store(a, x.data() + a, n, sample.means[a]);
-  // Every column against runs of others of every length (whole groups of four and the rest),
-  // in ascending and mixed order, itself and the whole column included.
-  std::vector<int> order;
-  for (int b = 0; b < n; ++b) order.push_back((b * 5) % n);
-  for (int a = 0; a < n; ++a) {
-    for (int count = 0; count <= n; ++count) {
-      std::vector<long double> sums(static_cast<std::size_t>(n) + 1);
-      centred.cross_sums(a, order.data(), count, sums.data());
-      for (int g = 0; g < count; ++g) {
-        const long double expected = plain_sum(columns[a], columns[order[g]]);
-        EXPECT_TRUE(same_bits(sums[g], expected)) << a << " x " << order[g] << " in " << count;
-      }
-    }
+  // All the columns, and those from a later one on.
+  for (const int first : {0, 5}) {
+    CentredColumns centred;
+    centred.assign(m, first, n);
+    for (int a = first; a < n; ++a) centred.store(a, x.data() + a, n, sample.means[a]);
+    // Every column against runs of others of every length (whole groups of four and the rest),
+    // in ascending and mixed order, itself and the whole column included.
+    std::vector<int> order;
     for (int b = 0; b < n; ++b) {
-      EXPECT_TRUE(same_bits(centred.cross_sum(a, b), plain_sum(columns[a], columns[b])))
-          << a << " x " << b;
+      if ((b * 5) % n >= first) order.push_back((b * 5) % n);
+    }
+    const int stored = static_cast<int>(order.size());
+    for (int a = first; a < n; ++a) {
+      for (int count = 0; count <= stored; ++count) {
+        std::vector<long double> sums(static_cast<std::size_t>(n) + 1);
+        centred.cross_sums(a, order.data(), count, sums.data());
+        for (int g = 0; g < count; ++g) {
+          const long double expected = plain_sum(columns[a], columns[order[g]]);
+          EXPECT_TRUE(same_bits(sums[g], expected)) << a << " x " << order[g] << " in " << count;
+        }
+      }
+      for (int b = first; b < n; ++b) {
+        EXPECT_TRUE(same_bits(centred.cross_sum(a, b), plain_sum(columns[a], columns[b])))
+            << a << " x " << b;
+      }
     }
   }
 }
