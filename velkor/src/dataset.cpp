@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -12,6 +14,7 @@
 #include "checked_file.h"
 #include "failure.h"
 #include "matrix.h"
+#include "shard.h"
 
 namespace velkor {
 
@@ -244,16 +247,29 @@ class RowLayout {
   bool row_runs_on_ = false;
 };
 
+// fnv1a continued over the bytes of one value as they lie in memory. Made where the value is
+// stored, the hash's serial chain of multiplications runs beside the reading of the next value.
+inline std::uint64_t fnv1a_value(double value, std::uint64_t hash) {
+  unsigned char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  for (const unsigned char byte : bytes) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
 // The name of descriptor j for a message, or its number when the list has no name for it.
 std::string descriptor_label(const NameList& names, int count, int j) {
   if (j < count) return "descriptor '" + std::string(name_at(names, j)) + "'";
   return "descriptor no. " + std::to_string(j + 1);
 }
 
-// The m rows of n X values, each value with the one character behind it; false after the
-// message of the first that cannot be read or is not finite.
+// The m rows of n X values, each value with the one character behind it, hash continued over
+// them in storage order; false after the message of the first that cannot be read or is not
+// finite.
 bool read_x_values(Scanner& in, const char* file_name, std::FILE* out, int m, int n, int name_count,
-                   DataSet& data, RowLayout& layout) {
+                   DataSet& data, RowLayout& layout, std::uint64_t& hash) {
   double* x = data.x.data();
   for (int i = 0; i < m; ++i) {
     for (int j = 0; j < n; ++j) {
@@ -287,15 +303,17 @@ bool read_x_values(Scanner& in, const char* file_name, std::FILE* out, int m, in
       }
       layout.value_read(line, j);
       x[static_cast<std::size_t>(i) * n + j] = *value;
+      hash = fnv1a_value(*value, hash);
     }
   }
 
   return true;
 }
 
-// The m activities after the 'Y'; false after the message of the first that cannot be read or
-// is not finite.
-bool read_activities(Scanner& in, const char* file_name, std::FILE* out, int m, int n, double* y) {
+// The m activities after the 'Y', hash continued over them; false after the message of the
+// first that cannot be read or is not finite.
+bool read_activities(Scanner& in, const char* file_name, std::FILE* out, int m, int n, double* y,
+                     std::uint64_t& hash) {
   for (int i = 0; i < m; ++i) {
     std::optional<double> value = in.read_double();
     if (refuse_nul(in, file_name, out)) return false;
@@ -320,6 +338,7 @@ bool read_activities(Scanner& in, const char* file_name, std::FILE* out, int m, 
       return false;
     }
     y[i] = *value;
+    hash = fnv1a_value(*value, hash);
   }
   return true;
 }
@@ -327,7 +346,7 @@ bool read_activities(Scanner& in, const char* file_name, std::FILE* out, int m, 
 }  // namespace
 
 bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Console* dialogue, int m,
-                       int n, DataSet& data) {
+                       int n, DataSet& data, std::uint64_t* fingerprint) {
   if (!counts_usable(out, m, n)) return false;
   if (!counts_fit_file(in.stream(), file_name, out, m, n)) return false;
   data = DataSet{};
@@ -353,8 +372,13 @@ bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Conso
   int name_count = 0;
   if (!read_names(in, file_name, out, dialogue, n, data.names, name_count)) return false;
 
+  // data_set_fingerprint's hash, made as the values are read: the counts, the names, then the
+  // values in the order in which they are stored, which is the order of the file.
+  const int counts[] = {data.m, data.n};
+  std::uint64_t hash = fnv1a(counts, sizeof counts, fnv1a_start);
+  hash = fnv1a(data.names.data(), data.names.size(), hash);
   RowLayout layout(n);
-  if (!read_x_values(in, file_name, out, m, n, name_count, data, layout)) return false;
+  if (!read_x_values(in, file_name, out, m, n, name_count, data, layout, hash)) return false;
 
   marker = in.read_char();
   if (refuse_nul(in, file_name, out)) return false;
@@ -364,8 +388,9 @@ bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Conso
                  n);
     return false;
   }
-  if (!read_activities(in, file_name, out, m, n, data.y.data())) return false;
+  if (!read_activities(in, file_name, out, m, n, data.y.data(), hash)) return false;
   layout.warn(file_name, out, m);
+  if (fingerprint) *fingerprint = hash;
   return true;
 }
 

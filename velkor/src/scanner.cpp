@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -81,21 +83,28 @@ int Scanner::raw() {
 void Scanner::read_whole_file() {
   struct stat info {};
   if (!stream_ || fstat(fileno(stream_), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  // One byte more than the size, so that a file that has grown since shows it by filling it.
+  // One byte more than the size, so that a file that has grown since shows it by filling it,
+  // and one behind those for the NUL that ends the text. The buffer is not cleared first: every
+  // byte the reads can see is one that fread filled, or that NUL.
+  std::size_t capacity = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1;
   std::size_t size = 0;
   try {
-    whole_.resize(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1);
+    whole_.reset(new unsigned char[capacity + 1]);
     for (;;) {
-      size += std::fread(whole_.data() + size, 1, whole_.size() - size, stream_);
-      if (size < whole_.size()) break;
-      whole_.resize(2 * whole_.size());
+      size += std::fread(whole_.get() + size, 1, capacity - size, stream_);
+      if (size < capacity) break;
+      std::unique_ptr<unsigned char[]> larger(new unsigned char[2 * capacity + 1]);
+      std::memcpy(larger.get(), whole_.get(), size);
+      whole_ = std::move(larger);
+      capacity *= 2;
     }
   } catch (const std::exception&) {
     // No memory for it: what has been read is kept, and the rest is read from the stream.
   }
-  whole_.resize(size);
-  at_ = reinterpret_cast<const unsigned char*>(whole_.data());
-  end_ = at_ + whole_.size();
+  if (!whole_) return;
+  whole_[size] = '\0';
+  at_ = whole_.get();
+  end_ = at_ + size;
 }
 
 // A character at or below the carriage return (or EOF): line ends, a CR before LF, NUL bytes.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -103,10 +104,10 @@ class Scanner {
   int take_exponent(int mark, std::string& text);
 
   std::FILE* stream_;
-  std::string whole_;                   // the text read by read_whole_file
-  const unsigned char* at_ = nullptr;   // the next character of whole_ not yet read
-  const unsigned char* end_ = nullptr;  // the end of whole_
-  std::string back_;                    // pushed-back characters, last one on top
+  std::unique_ptr<unsigned char[]> whole_;  // the text read by read_whole_file, NUL after it
+  const unsigned char* at_ = nullptr;       // the next character of whole_ not yet read
+  const unsigned char* end_ = nullptr;      // the end of the text in whole_
+  std::string back_;                        // pushed-back characters, last one on top
   bool eof_ = false;
   long line_count_ = 0;  // characters consumed on the current line
   long previous_line_count_ = 0;
