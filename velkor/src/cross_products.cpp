@@ -8,6 +8,7 @@
 
 #include "failure.h"
 #include "fit_stats.h"
+#include "huge_pages.h"
 #include "matrix.h"
 
 namespace velkor {
@@ -92,6 +93,9 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
     table.sum_x.assign(cells(n, 1), 0.0);
     table.xy.assign(cells(n, 1), 0.0);
     table.predicted.assign(cells(m, 1), 0.0);
+    table.columns.clear();
+    table.columns.reserve(cells(n, m));
+    prefer_huge_pages(table.columns.data(), sizeof(double) * table.columns.capacity());
     table.columns.assign(cells(n, m), 0.0);
   } catch (const std::bad_alloc&) {
     return false;

@@ -13,6 +13,7 @@
 
 #include "checked_file.h"
 #include "failure.h"
+#include "huge_pages.h"
 #include "matrix.h"
 #include "shard.h"
 
@@ -352,6 +353,8 @@ bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Conso
   data = DataSet{};
   data.file_name = file_name;
   try {
+    data.x.reserve(cells(m, n));
+    prefer_huge_pages(data.x.data(), sizeof(double) * data.x.capacity());
     data.x.assign(cells(m, n), 0.0);
     data.y.assign(cells(m, 1), 0.0);
   } catch (const std::exception&) {  // bad_alloc, or a size beyond what a vector can hold

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "huge_pages.h"
+
 namespace velkor {
 
 namespace {
@@ -88,18 +90,16 @@ void Scanner::read_whole_file() {
   // byte the reads can see is one that fread filled, or that NUL.
   std::size_t capacity = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1;
   std::size_t size = 0;
-  try {
-    whole_.reset(new unsigned char[capacity + 1]);
-    for (;;) {
-      size += std::fread(whole_.get() + size, 1, capacity - size, stream_);
-      if (size < capacity) break;
-      std::unique_ptr<unsigned char[]> larger(new unsigned char[2 * capacity + 1]);
-      std::memcpy(larger.get(), whole_.get(), size);
-      whole_ = std::move(larger);
-      capacity *= 2;
-    }
-  } catch (const std::exception&) {
+  whole_ = allocate_bytes(capacity + 1);
+  while (whole_) {
+    size += std::fread(whole_.get() + size, 1, capacity - size, stream_);
+    if (size < capacity) break;
+    Bytes larger = allocate_bytes(2 * capacity + 1);
     // No memory for it: what has been read is kept, and the rest is read from the stream.
+    if (!larger) break;
+    std::memcpy(larger.get(), whole_.get(), size);
+    whole_ = std::move(larger);
+    capacity *= 2;
   }
   if (!whole_) return;
   whole_[size] = '\0';

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "huge_pages.h"
+
 namespace velkor {
 
 class Scanner {
@@ -104,10 +106,10 @@ class Scanner {
   int take_exponent(int mark, std::string& text);
 
   std::FILE* stream_;
-  std::unique_ptr<unsigned char[]> whole_;  // the text read by read_whole_file, NUL after it
-  const unsigned char* at_ = nullptr;       // the next character of whole_ not yet read
-  const unsigned char* end_ = nullptr;      // the end of the text in whole_
-  std::string back_;                        // pushed-back characters, last one on top
+  Bytes whole_;                         // the text read by read_whole_file, NUL after it
+  const unsigned char* at_ = nullptr;   // the next character of whole_ not yet read
+  const unsigned char* end_ = nullptr;  // the end of the text in whole_
+  std::string back_;                    // pushed-back characters, last one on top
   bool eof_ = false;
   long line_count_ = 0;  // characters consumed on the current line
   long previous_line_count_ = 0;

@@ -357,10 +357,18 @@ TEST(Scanner, AWholeFileReadsAsTheStreamReadsIt) {
     if (t % 2 == 1) text.pop_back();  // the last token at the end of the file
     texts.push_back(text);
   }
+  // Files of about a large page (2 MiB), whose text lies in a buffer of whole large pages: the
+  // buffer of the size and the two bytes behind it exactly one page, and more than one.
+  for (const std::size_t size : {(std::size_t{1} << 21) - 2, (std::size_t{1} << 21) + 5}) {
+    std::string text;
+    while (text.size() < size) text += "0.25\t-3\n1e5 ";
+    text.resize(size);
+    texts.push_back(text);
+  }
   const std::string path = testing::TempDir() + "/scanner_whole_file.txt";
   for (const std::string& text : texts) {
     for (bool mark : {false, true}) {
-      SCOPED_TRACE(text);
+      SCOPED_TRACE(text.size() > 200 ? text.substr(0, 200) + "..." : text);
       velkor_test::write_file(path, text);
       std::FILE* file = std::fopen(path.c_str(), "r");
       ASSERT_NE(file, nullptr);

@@ -1,0 +1,40 @@
+#include "huge_pages.h"
+
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace velkor {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{1} << 21;
+
+}  // namespace
+
+void prefer_huge_pages(void* start, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const auto first = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t begin = (first + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  const std::uintptr_t end = (first + bytes) & ~std::uintptr_t{kHugePage - 1};
+  if (end <= begin) return;
+  // A refusal (no such pages, an older kernel) leaves the buffer on small pages, as it was.
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)start;
+  (void)bytes;
+#endif
+}
+
+Bytes allocate_bytes(std::size_t size) {
+  if (size < kHugePage) return Bytes(static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1)));
+  if (size > SIZE_MAX - kHugePage) return Bytes();
+  const std::size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
+  Bytes bytes(static_cast<unsigned char*>(std::aligned_alloc(kHugePage, whole)));
+  if (bytes) prefer_huge_pages(bytes.get(), whole);
+  return bytes;
+}
+
+}  // namespace velkor
