@@ -180,7 +180,8 @@ SearchResult forward(Run& run, const DataSet& data, int variables) {
     f.from_products = false;
   }
   try {
-    f.selected[0] = first_descriptor(run, data, block_title('f'), f.result);
+    f.selected[0] = first_descriptor(run, data, block_title('f'), f.result,
+                                     f.from_products ? f.products.columns.data() : nullptr);
   } catch (const std::bad_alloc&) {
     return shortage();
   }
