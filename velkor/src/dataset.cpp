@@ -418,7 +418,7 @@ bool read_data_file(const std::string& path, bool with_parameter_block, std::FIL
   const DataSetFile file = open_data_set_file(path, out);
   if (!file) return false;
   Scanner in(file.get());
-  in.read_whole_file();
+  in.read_in_blocks();
   in.skip_byte_order_mark();
   if (with_parameter_block && !read_parameter_block(in, path.c_str(), out, params)) return false;
   return read_data_section(in, path.c_str(), out, nullptr, params.no_compounds,
@@ -469,7 +469,7 @@ bool read_data_set_file(const std::string& path, std::FILE* out, bool echo,
   const DataSetFile file = open_data_set_file(path, out);
   if (!file) return false;
   Scanner in(file.get());
-  in.read_whole_file();
+  in.read_in_blocks();
   in.skip_byte_order_mark();
   int first = in.get();
   while (first == ' ' || first == '\t' || first == '\n' || first == '\r') first = in.get();
@@ -482,7 +482,7 @@ bool read_data_set_file(const std::string& path, std::FILE* out, bool echo,
     const DataSetFile counting = open_data_set_file(path, out);
     if (!counting) return false;
     Scanner ahead(counting.get());
-    ahead.read_whole_file();
+    ahead.read_in_blocks();
     ahead.skip_byte_order_mark();
     if (!count_data_section(ahead, path.c_str(), out, params.no_compounds, params.no_descriptors)) {
       return false;

@@ -383,7 +383,7 @@ int run_on_file(Run& run, const std::string& data_file, const std::string& repor
     return kFailure;
   }
   Scanner in(data_stream.get());
-  in.read_whole_file();
+  in.read_in_blocks();
   in.skip_byte_order_mark();
   if (run.batch()) {
     if (const int status = start_batch_report(run, in, data_file, report_file, report, env, params);

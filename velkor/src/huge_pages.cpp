@@ -28,13 +28,4 @@ void prefer_huge_pages(void* start, std::size_t bytes) {
 #endif
 }
 
-Bytes allocate_bytes(std::size_t size) {
-  if (size < kHugePage) return Bytes(static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1)));
-  if (size > SIZE_MAX - kHugePage) return Bytes();
-  const std::size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
-  Bytes bytes(static_cast<unsigned char*>(std::aligned_alloc(kHugePage, whole)));
-  if (bytes) prefer_huge_pages(bytes.get(), whole);
-  return bytes;
-}
-
 }  // namespace velkor

@@ -171,7 +171,7 @@ TEST(DataSection, FingerprintMadeWhileReadingIsThatOfTheDataRead) {
       TextStream stream(c.text);
       velkor::Scanner on_file(file);
       velkor::Scanner& in = from_file ? on_file : stream.scanner;
-      if (from_file) in.read_whole_file();
+      if (from_file) in.read_in_blocks();
       MemoryRun mem("\n");
       velkor::DataSet data;
       std::uint64_t fingerprint = 0;
@@ -191,7 +191,7 @@ TEST(DataSection, FingerprintMadeWhileReadingIsThatOfTheDataRead) {
     std::FILE* file = std::fopen((stem + ".txt").c_str(), "r");
     ASSERT_NE(file, nullptr);
     velkor::Scanner in(file);
-    in.read_whole_file();
+    in.read_in_blocks();
     in.skip_byte_order_mark();
     MemoryRun mem;
     velkor::DataSet data;
