@@ -20,7 +20,7 @@ bool model_size_usable(std::FILE* out, int n, int variables) {
 }
 
 CandidateTrial::CandidateTrial(Run& run, const DataSet& data, int k, ReportTest test,
-                               double candidates)
+                               double candidates, int lowest)
     : run_(run), data_(data), k_(k), test_(test) {
   const int m = data.m;
   t_crit_ = tcrit(m - k - 1, 0.95);
@@ -42,7 +42,7 @@ CandidateTrial::CandidateTrial(Run& run, const DataSet& data, int k, ReportTest 
   const double saved_per_fit = static_cast<double>(m) * (k + 1) * (k + 1);
   from_products_ = run.fast_fits && candidates * saved_per_fit > 4.0 * table_cost &&
                    prepare_cross_products(products_, data.x.data(), data.y.data(), m, data.n);
-  screen_.prepare(run.screening, data.x.data(), data.y.data(), m, data.n, k, candidates);
+  screen_.prepare(run.screening, data.x.data(), data.y.data(), m, data.n, k, candidates, lowest);
   screen_.set_report_test(test.limit_correlation, test.max);
   if (from_products_ && screen_.active()) pivots_.prepare(products_, k);
   if (sweeps_pairs()) {

@@ -80,9 +80,10 @@ class CandidateTrial {
   };
 
   // Allocates the work arrays and prepares the screen for a search of about `candidates`
-  // candidates. After a memory shortage prints "Shortage of memory in the heavy
-  // algorithm.\n"; ready() is then false.
-  CandidateTrial(Run& run, const DataSet& data, int k, ReportTest test, double candidates);
+  // candidates, none of which holds a descriptor below number lowest + 1. After a memory
+  // shortage prints "Shortage of memory in the heavy algorithm.\n"; ready() is then false.
+  CandidateTrial(Run& run, const DataSet& data, int k, ReportTest test, double candidates,
+                 int lowest = 0);
 
   bool ready() const { return ready_; }
 

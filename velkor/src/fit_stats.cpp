@@ -116,26 +116,54 @@ double paircorcoef(const double* xa, const double* xb, int n) {
   return s_ab / ((n - 1) * sa * sb);
 }
 
-void paircorcoef_table(const double* columns, int m, int n, double* out) {
-  std::vector<double> mean(cells(n, 1));
-  std::vector<double> spread(cells(n, 1));
-  for (int a = 0; a < n; ++a) {
-    const double* xa = columns + cells(a, m);
+namespace {
+
+// The cross sums of column a with every later one, given the columns' deviations from their
+// means (m rows of `width` values): the sums of all b run side by side, each over the rows in
+// order, so every one is the sum paircorcoef forms, and the loop over b fills vector lanes.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void cross_sums(const double* deviations, int m, int width, int a, double* sums) {
+  for (int b = a + 1; b < width; ++b) sums[b] = 0.0;
+  for (int i = 0; i < m; ++i) {
+    const double* __restrict row = deviations + cells(i, width);
+    double* __restrict out = sums;
+    const double da = row[a];
+    for (int b = a + 1; b < width; ++b) out[b] += da * row[b];
+  }
+}
+
+}  // namespace
+
+void paircorcoef_table(const double* x, int m, int n, int from, double* out) {
+  const int width = n - from;
+  if (width < 2) return;
+  std::vector<double> mean(cells(width, 1));
+  std::vector<double> spread(cells(width, 1));
+  std::vector<double> deviations(cells(m, width));
+  std::vector<double> sums(cells(width, 1));
+  for (int a = 0; a < width; ++a) {
+    const double* xa = x + from + a;
     double sum = 0.0;
-    for (int i = 0; i < m; ++i) sum += xa[i];
+    for (int i = 0; i < m; ++i) sum += xa[cells(i, n)];
     mean[a] = sum / m;
     double s_aa = 0.0;
-    for (int i = 0; i < m; ++i) s_aa += std::pow(xa[i] - mean[a], 2);
+    for (int i = 0; i < m; ++i) s_aa += std::pow(xa[cells(i, n)] - mean[a], 2);
     spread[a] = std::sqrt(s_aa / (m - 1));
   }
-  for (int a = 0; a < n; ++a) {
-    const double* xa = columns + cells(a, m);
-    for (int b = a + 1; b < n; ++b) {
-      const double* xb = columns + cells(b, m);
-      double s_ab = 0.0;  // the products commute, so both orders give this sum
-      for (int i = 0; i < m; ++i) s_ab += (xa[i] - mean[a]) * (xb[i] - mean[b]);
-      out[cells(a, n) + b] = std::fabs(s_ab / ((m - 1) * spread[a] * spread[b]));
-      out[cells(b, n) + a] = std::fabs(s_ab / ((m - 1) * spread[b] * spread[a]));
+  // xb[i] - mean_b, the very difference paircorcoef forms for each product.
+  for (int i = 0; i < m; ++i) {
+    const double* row = x + cells(i, n) + from;
+    double* deviation = &deviations[cells(i, width)];
+    for (int b = 0; b < width; ++b) deviation[b] = row[b] - mean[b];
+  }
+  for (int a = 0; a < width; ++a) {
+    cross_sums(deviations.data(), m, width, a, sums.data());
+    for (int b = a + 1; b < width; ++b) {
+      const double s_ab = sums[b];  // the products commute, so both orders give this sum
+      out[cells(from + a, n) + from + b] = std::fabs(s_ab / ((m - 1) * spread[a] * spread[b]));
+      out[cells(from + b, n) + from + a] = std::fabs(s_ab / ((m - 1) * spread[b] * spread[a]));
     }
   }
 }

@@ -24,11 +24,12 @@ double corrcoef(const double* x, const double* y, const double* c, int m, int n,
 // Signed Pearson r of two vectors of n values; NaN when one is constant.
 double paircorcoef(const double* xa, const double* xb, int n);
 
-// |paircorcoef(column a, column b)| for every ordered pair a != b of the n columns (m values
-// each, one column after another) into the n x n out, whose diagonal is left as it is. Each
-// column's mean and spread and each pair's cross sum are formed once, by paircorcoef's own
-// operations in its order: the same numbers, bit for bit, in both argument orders. Allocates.
-void paircorcoef_table(const double* columns, int m, int n, double* out);
+// |paircorcoef(column a, column b)| for every ordered pair a != b of the columns from `from` on
+// of the m x n matrix x (row by row) into the n x n out, whose diagonal and pairs with a column
+// before `from` are left as they are. Each column's mean and spread and each pair's cross sum
+// are formed once, by paircorcoef's own operations in its order: the same numbers, bit for bit,
+// in both argument orders. Allocates.
+void paircorcoef_table(const double* x, int m, int n, int from, double* out);
 
 // Highest |r| between columns 1 .. n-1 of the m x n design matrix x; -1.0 after a shortage.
 double incorrel(const double* x, int m, int n, std::string& failure);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <new>
 
+#include "centred_columns.h"
 #include "fit_stats.h"
 #include "matrix.h"
 
@@ -40,11 +41,12 @@ bool same_candidate(const int* a, const int* b, int k) {
 // |r| are the engine's own paircorcoef values, taken in both argument orders, so the highest
 // inter-correlation of a candidate is the very number the engine's incorrel would find.
 void CandidateScreen::prepare(bool enabled, const double* x, const double* y, int m, int n, int k,
-                              double candidates) {
+                              double candidates, int lowest) {
   active_ = false;
   m_ = m;
   n_ = n;
   k_ = k;
+  lowest_ = std::clamp(lowest, 0, n);
   if (!enabled || k < 1 || n < k || m < k + 3) return;
   // The precomputation costs about 16 n^2 m operations, an engine fit about 4 (k + 1)^2 m: a
   // short search on a large table (a model of one descriptor out of hundreds) runs faster on
@@ -66,7 +68,7 @@ void CandidateScreen::prepare(bool enabled, const double* x, const double* y, in
 // The tables of a search of k descriptors out of n, cleared.
 void CandidateScreen::allocate_work() {
   const int n = n_, k = k_;
-  corr_.assign(cells(n, n), 0.0);
+  corr_.assign(cells(n, n) + kSweepPad, 0.0);  // the first level of the pair sweep too
   // Padded by kSweepPad: the sweeps read whole groups of columns past the last one.
   pair_abs_.assign(cells(n, n) + kSweepPad, 0.0);
   corr_y_.assign(cells(n, 1), 0.0);
@@ -104,13 +106,11 @@ void CandidateScreen::allocate_work() {
   sweeping_ = false;
 }
 
-// The correlations, means and sums of squares of every column and of the activity, in the
-// order that fixes their digits. False when an activity is not finite.
+// The correlations, means and sums of squares of every column from lowest_ on and of the
+// activity, in the order that fixes their digits. False when an activity is not finite.
 bool CandidateScreen::measure_columns(const double* x, const double* y, long double& y_raw,
                                       long double& y_centred) {
   const int m = m_, n = n_;
-  std::vector<double> columns(cells(n, m));
-  std::vector<long double> centred(cells(n, m));
   long double y_mean = 0;
   for (int i = 0; i < m; ++i) {
     if (!std::isfinite(y[i])) return false;
@@ -123,45 +123,54 @@ bool CandidateScreen::measure_columns(const double* x, const double* y, long dou
     y_dev[i] = y[i] - y_mean;
     y_centred += y_dev[i] * y_dev[i];
   }
+  // Columns before lowest_ stay unusable: no candidate asked about holds one.
+  for (int a = 0; a < lowest_; ++a) unusable_[a] = 1;
   std::vector<long double> centred_ss(cells(n, 1));
-  for (int a = 0; a < n; ++a) {
+  std::vector<long double> centred_column(cells(m, 1));
+  CentredColumns centred;
+  centred.assign(m, n);
+  std::vector<int> usable;  // in column order
+  usable.reserve(cells(n, 1));
+  for (int a = lowest_; a < n; ++a) {
     long double mean = 0, raw = 0, ss = 0, sy = 0;
     bool finite = true;
     for (int i = 0; i < m; ++i) {
       const double v = x[cells(i, n) + a];
-      columns[cells(a, m) + i] = v;
       finite = finite && std::isfinite(v);
       mean += v;
       raw += static_cast<long double>(v) * v;
     }
     mean /= m;
     for (int i = 0; i < m; ++i) {
-      const long double d = columns[cells(a, m) + i] - mean;
-      centred[cells(a, m) + i] = d;
+      const long double d = x[cells(i, n) + a] - mean;
+      centred_column[i] = d;
       ss += d * d;
       sy += d * y_dev[i];
     }
     centred_ss[a] = ss;
     unusable_[a] = !finite || !(ss > 0) || !within_double_range(raw);
     if (unusable_[a]) continue;
+    centred.store(a, centred_column.data());
+    usable.push_back(a);
     corr_y_[a] = y_centred > 0 ? static_cast<double>(sy / std::sqrt(ss * y_centred)) : 0.0;
     mean_z_[a] = static_cast<double>(std::sqrt(static_cast<long double>(m)) * mean / std::sqrt(ss));
     raw_over_centred_[a] = static_cast<double>(raw / ss);
   }
-  for (int a = 0; a < n; ++a) {
-    corr_[cells(a, n) + a] = 1.0;
-    for (int b = a + 1; b < n; ++b) {
-      if (unusable_[a] || unusable_[b]) continue;
-      long double sab = 0;
-      const long double* ca = &centred[cells(a, m)];
-      const long double* cb = &centred[cells(b, m)];
-      for (int i = 0; i < m; ++i) sab += ca[i] * cb[i];
+  std::vector<long double> sums(cells(n, 1));
+  const int count = static_cast<int>(usable.size());
+  for (int a = 0; a < n; ++a) corr_[cells(a, n) + a] = unusable_[a] ? NAN : 1.0;
+  for (int p = 0; p < count; ++p) {
+    const int a = usable[p];
+    centred.cross_sums(a, &usable[p] + 1, count - p - 1, sums.data());
+    for (int q = p + 1; q < count; ++q) {
+      const int b = usable[q];
+      const long double sab = sums[q - p - 1];
       const double r = static_cast<double>(sab / std::sqrt(centred_ss[a] * centred_ss[b]));
       corr_[cells(a, n) + b] = r;
       corr_[cells(b, n) + a] = r;
     }
   }
-  paircorcoef_table(columns.data(), m, n, pair_abs_.data());
+  paircorcoef_table(x, m, n, lowest_, pair_abs_.data());
   return true;
 }
 

@@ -23,9 +23,12 @@ class CandidateScreen {
   // m x n X matrix, for a search of about `candidates` candidates. The screen stays inactive
   // (every candidate goes to the engine) when it is not enabled, memory is short, the data
   // leave nothing to prove (k + 3 > m, non-finite activities), or the search is too short to
-  // pay for the precomputation. Allocates; call it before the search loop.
+  // pay for the precomputation. A search whose candidates hold no column (0-based) before
+  // `lowest` (a part of the exhaustive search) gets the tables of the columns from there on
+  // only; a candidate with an earlier column is then proven nothing of. Allocates; call it
+  // before the search loop.
   void prepare(bool enabled, const double* x, const double* y, int m, int n, int k,
-               double candidates);
+               double candidates, int lowest = 0);
 
   // True when the candidate (k descriptor numbers counted from 1, in model order) certainly
   // fits without failing and certainly fails the report test against the best r2 `kor` (and,
@@ -91,11 +94,13 @@ class CandidateScreen {
   int m_ = 0;
   int n_ = 0;
   int k_ = 0;
+  int lowest_ = 0;  // the first column measured
   double g_limit_ = 0.0;
   double y_ratio_ = 0.0;  // sum of y^2 over the sum of squares about the mean
 
   // Per descriptor column, from the data.
-  std::vector<double> corr_;              // n x n correlation matrix of the descriptors
+  std::vector<double> corr_;              // n x n correlation matrix of the descriptors, its
+                                          // diagonal NaN for an unusable column
   std::vector<double> pair_abs_;          // n x n |paircorcoef(column a, column b)|, both orders
   std::vector<double> corr_y_;            // correlation of each descriptor with the activity
   std::vector<double> mean_z_;            // sqrt(m) * mean / sqrt(centred sum of squares)
@@ -155,16 +160,20 @@ class CandidateScreen {
   // instead of a row of L per candidate.
   void prepare_tree();
   void tree_add(int j);
-  void tree_sweep(int from, double* verdicts);
+  bool tree_sweep(int from, double* verdicts, double kor);
   bool pairs_swept_ = false;
   int pairs_a_ = 0;
   int pairs_c_ = 0;
   std::vector<double> pair_cut_;  // n x n: the verdicts of sweep_pairs
   std::vector<char> pair_open_;   // n: rows of pair_cut_ with a verdict that rules nothing out
   bool tree_ready_ = false;
-  int tree_valid_ = 0;                          // prefix descriptors whose levels are current
-  std::vector<int> tree_col_;                   // the k - 1 prefix columns, -1 when unset
-  std::vector<std::vector<double>> tree_res_;   // per level: n x n, rows <= columns used
+  int tree_valid_ = 0;                         // prefix descriptors whose levels are current
+  std::vector<int> tree_col_;                  // the k - 1 prefix columns, -1 when unset
+  std::vector<std::vector<double>> tree_res_;  // per level from 1: n x n, rows <= columns used
+  // Level j's matrix: corr_ for level 0.
+  const double* tree_level(int j) const {
+    return j == 0 ? corr_.data() : tree_res_[static_cast<std::size_t>(j) - 1].data();
+  }
   std::vector<std::vector<double>> tree_diag_;  // per level: the diagonal (NaN: unusable)
   std::vector<std::vector<double>> tree_wy_;    // per level: the activity's correlations
   std::vector<std::vector<double>> tree_wm_;    // per level: the scaled means

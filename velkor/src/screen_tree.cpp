@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "matrix.h"
@@ -34,7 +35,9 @@ void CandidateScreen::prepare_tree() {
   const std::size_t levels = static_cast<std::size_t>(k - 1);
   try {
     const std::size_t pad = kSweepPad;
-    tree_res_.assign(levels, std::vector<double>(cells(n, n) + pad, 0.0));
+    // Level 0 is corr_ itself; the others are formed as the prefixes come.
+    tree_res_.resize(levels - 1);
+    for (std::vector<double>& level : tree_res_) level.assign(cells(n, n) + pad, 0.0);
     tree_diag_.assign(levels, std::vector<double>(cells(n, 1) + pad, 0.0));
     tree_wy_.assign(levels, std::vector<double>(cells(n, 1) + pad, 0.0));
     tree_wm_.assign(levels, std::vector<double>(cells(n, 1) + pad, 0.0));
@@ -52,12 +55,10 @@ void CandidateScreen::prepare_tree() {
     tree_res_.clear();
     return;  // the sweep is made by set_level and build_sweep instead
   }
-  // Level 0: the correlations themselves; an unusable column's diagonal is NaN, so that no
-  // candidate with it is ever safe and no prefix with it is ever used.
-  std::copy(corr_.begin(), corr_.end(), tree_res_[0].begin());
+  // Level 0: the correlations themselves, whose diagonal is NaN for an unusable column, so that
+  // no candidate with it is ever safe and no prefix with it is ever used.
   for (int c = 0; c < n; ++c) {
-    tree_diag_[0][c] = unusable_[c] ? NAN : 1.0;
-    tree_res_[0][cells(c, n) + c] = tree_diag_[0][c];
+    tree_diag_[0][c] = corr_[cells(c, n) + c];
     tree_wy_[0][c] = corr_y_[c];
     tree_wm_[0][c] = mean_z_[c];
   }
@@ -70,7 +71,11 @@ void CandidateScreen::prepare_tree() {
 
 // Adds the prefix's descriptor j (level j, with the first j taken out) to the prefix of j
 // descriptors: the quantities of set_level for the prefix of j + 1, and level j + 1 for the
-// columns above it when a later prefix descriptor needs it.
+// columns above it when a later prefix descriptor needs it. Its rows run in the widest vector
+// registers the processor has; the numbers are the same either way.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
 void CandidateScreen::tree_add(int j) {
   const int n = n_, k = k_;
   const int q = tree_col_[j];
@@ -99,9 +104,9 @@ void CandidateScreen::tree_add(int j) {
   tree_last_wm_[j + 1] = wm;
   if (j + 1 > k - 2) return;  // the sweep reads level j itself
   const std::size_t stride = static_cast<std::size_t>(n);
-  const double* __restrict res = tree_res_[j].data();
+  const double* __restrict res = tree_level(j);
   const double* __restrict row_q = res + static_cast<std::size_t>(q) * stride;
-  double* __restrict out = tree_res_[j + 1].data();
+  double* __restrict out = tree_res_[j].data();  // level j + 1
   const double* __restrict wy_in = tree_wy_[j].data();
   const double* __restrict wm_in = tree_wm_[j].data();
   const double* __restrict top_in = tree_top_[j].data();
@@ -125,17 +130,18 @@ void CandidateScreen::tree_add(int j) {
 }
 
 // build_sweep's last level for every column from `from` on, from level k - 2 and the prefix's
-// last descriptor a. Where the processor has wider vector registers the loop runs four columns
-// at once; the numbers are the same either way.
+// last descriptor a. True when a verdict of from ... n - 1 does not rule its candidate out
+// against kor. Where the processor has wider vector registers the loop runs four or eight
+// columns at once; the numbers are the same either way.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
-void CandidateScreen::tree_sweep(int from, double* verdicts) {
+bool CandidateScreen::tree_sweep(int from, double* verdicts, double kor) {
   const int n = n_, k = k_;
   const int p = k - 1;  // prefix descriptors
   const int a = tree_col_[p - 1];
   const std::size_t row_at = static_cast<std::size_t>(a) * static_cast<std::size_t>(n);
-  const double* __restrict row_a = tree_res_[p - 1].data() + row_at;
+  const double* __restrict row_a = tree_level(p - 1) + row_at;
   const double* __restrict diag = tree_diag_[p - 1].data();
   const double* __restrict wy_in = tree_wy_[p - 1].data();
   const double* __restrict wm_in = tree_wm_[p - 1].data();
@@ -183,23 +189,15 @@ void CandidateScreen::tree_sweep(int from, double* verdicts) {
     const double verdict = refused ? -INFINITY : bound;
     cut[c] = safe ? verdict : NAN;
   }
+  // Without an early exit, so that this loop too runs several columns at once.
+  std::int64_t open = 0;
+  for (int c = from; c < n; ++c) open |= !(cut[c] < kor);
+  return open != 0;
 }
 
 }  // namespace velkor
 
 namespace velkor {
-
-namespace {
-
-// True when a verdict of from ... n - 1 does not rule its candidate out against kor.
-bool any_open(const double* verdicts, int from, int n, double kor) {
-  for (int c = from; c < n; ++c) {
-    if (!(verdicts[c] < kor)) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 const double* CandidateScreen::sweep_pairs(const int* selected, int from_a, int from_c,
                                            double kor) {
@@ -231,8 +229,7 @@ const double* CandidateScreen::sweep_pairs(const int* selected, int from_a, int 
       std::fill(row + from, row + n, NAN);
       pair_open_[a] = 1;
     } else {
-      tree_sweep(from, row);
-      pair_open_[a] = any_open(row, from, n, kor);
+      pair_open_[a] = tree_sweep(from, row, kor);
     }
   }
   tree_col_[q] = -1;

@@ -140,16 +140,27 @@ TEST(Paircorcoef, TableOfAllPairsHoldsTheBitsOfEachCall) {
   for (int i = 0; i < m; ++i) columns.push_back(columns[m + i] * 1e-9 - 0.333);  // tiny spread
   for (int i = 0; i < m; ++i) columns.push_back(-3.0 * columns[2 * m + i]);      // exact copy
   const int n = static_cast<int>(columns.size()) / m;
-  std::vector<double> table(static_cast<std::size_t>(n) * n, -7.0);
-  paircorcoef_table(columns.data(), m, n, table.data());
-  for (int a = 0; a < n; ++a) {
-    EXPECT_EQ(table[a * n + a], -7.0);
-    for (int b = 0; b < n; ++b) {
-      if (a == b) continue;
-      const double one_call = std::fabs(paircorcoef(&columns[a * m], &columns[b * m], m));
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(table[a * n + b]),
-                std::bit_cast<std::uint64_t>(one_call))
-          << a << ", " << b;
+  std::vector<double> x;  // the table takes the matrix row by row
+  for (int i = 0; i < m; ++i) {
+    for (int j = 0; j < n; ++j) x.push_back(columns[j * m + i]);
+  }
+  // From column 0, and from a later column: pairs with an earlier column are left as they are.
+  for (const int from : {0, 3}) {
+    std::vector<double> table(static_cast<std::size_t>(n) * n, -7.0);
+    paircorcoef_table(x.data(), m, n, from, table.data());
+    for (int a = 0; a < n; ++a) {
+      EXPECT_EQ(table[a * n + a], -7.0);
+      for (int b = 0; b < n; ++b) {
+        if (a == b) continue;
+        if (a < from || b < from) {
+          EXPECT_EQ(table[a * n + b], -7.0) << from << ": " << a << ", " << b;
+          continue;
+        }
+        const double one_call = std::fabs(paircorcoef(&columns[a * m], &columns[b * m], m));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(table[a * n + b]),
+                  std::bit_cast<std::uint64_t>(one_call))
+            << from << ": " << a << ", " << b;
+      }
     }
   }
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -265,6 +267,39 @@ TEST(Screen, RulesOutMostCandidatesOfOrdinaryData) {
   }
   EXPECT_EQ(ruled_out_by_r2, total);
   EXPECT_EQ(ruled_out_by_limit, total);
+}
+
+// A part of the exhaustive search measures the columns from its lowest one on: every verdict
+// of a candidate above it holds the bits of the whole table's, and a candidate with an earlier
+// column is proven nothing of (no part asks about one).
+TEST(Screen, TablesFromALowestColumnGiveTheSameVerdicts) {
+  const DataSet d = velkor_test::make_data(29, 17, 5800);
+  const int k = 4;
+  CandidateScreen whole, part;
+  whole.prepare(true, d.x.data(), d.y.data(), d.m, d.n, k, 2380.0);
+  ASSERT_TRUE(whole.sweeps_pairs());
+  for (const int lowest : {1, 6, 12}) {
+    SCOPED_TRACE(testing::Message() << "lowest=" << lowest);
+    part.prepare(true, d.x.data(), d.y.data(), d.m, d.n, k, 2380.0, lowest);
+    ASSERT_TRUE(part.sweeps_pairs());
+    for (int a = lowest + 1; a + k - 1 <= d.n; ++a) {
+      for (int b = a + 1; b + k - 2 <= d.n; ++b) {
+        const int selected[] = {a, b, b + 1, b + 2};
+        const double* expected = whole.sweep_pairs(selected, b, b + 1, 0.0);
+        std::vector<double> kept(expected, expected + d.n * d.n);
+        const double* got = part.sweep_pairs(selected, b, b + 1, 0.0);
+        for (int row = b; row < d.n - 1; ++row) {
+          for (int column = row + 1; column < d.n; ++column) {
+            const std::size_t at = static_cast<std::size_t>(row) * d.n + column;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[at]), std::bit_cast<std::uint64_t>(kept[at]))
+                << a << " " << b << " " << row << " " << column;
+          }
+        }
+      }
+    }
+    const int below[] = {lowest, lowest + 1, lowest + 2, lowest + 3};
+    EXPECT_FALSE(part.rules_out(below, 2.0, true, -1.0));
+  }
 }
 
 TEST(Screen, OffMeansEveryCandidateGoesToTheEngine) {

@@ -14,19 +14,19 @@ using velkit_test::occurrences;
 using velkit_test::read_whole_file;
 using velkit_test::shell_quoted;
 
-// 30 compounds, 70 descriptors of a fixed pseudo-random sequence, a heavy search of 6: 131
-// million combinations, about a second in one process.
+// 30 compounds, 90 descriptors of a fixed pseudo-random sequence, a heavy search of 6: 623
+// million combinations, over a second in one process (its line shows every half second).
 std::string heavy_data_set() {
   std::uint64_t state = 12345;
   auto next = [&state] {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<double>(state >> 11) / 9007199254740992.0;
   };
-  std::string text = "30\n70h\n0.99\n6\n0\n0.8\n1\nX\n";
-  for (int j = 1; j <= 70; ++j) text += (j > 1 ? "\td" : "d") + std::to_string(j);
+  std::string text = "30\n90h\n0.99\n6\n0\n0.8\n1\nX\n";
+  for (int j = 1; j <= 90; ++j) text += (j > 1 ? "\td" : "d") + std::to_string(j);
   text += "\n";
   for (int i = 0; i < 30; ++i) {
-    for (int j = 0; j < 70; ++j) text += (j > 0 ? "\t" : "") + std::to_string(next());
+    for (int j = 0; j < 90; ++j) text += (j > 0 ? "\t" : "") + std::to_string(next());
     text += "\n";
   }
   text += "Y\n";
@@ -57,7 +57,7 @@ TEST_F(HeavyTerminal, OneProgressLineAndTheCountOfCombinations) {
       on_terminal("VELKOR_PROGRESS_FD=3 " + std::string(VELKOR_BIN) + " -f " + shell_quoted(data) +
                   " " + shell_quoted((dir_ / "fed.vkr").string()) + " 3>" + shell_quoted(feed));
   EXPECT_EQ(fed.find("heavy search"), std::string::npos) << fed;
-  EXPECT_NE(read_whole_file(feed).find(" 131115985\n"), std::string::npos) << read_whole_file(feed);
+  EXPECT_NE(read_whole_file(feed).find(" 622614630\n"), std::string::npos) << read_whole_file(feed);
 
   const std::string shown =
       on_terminal(std::string(VELKIT_BIN) + " heavy --jobs 4 --shards 4 " + shell_quoted(data) +
@@ -68,7 +68,7 @@ TEST_F(HeavyTerminal, OneProgressLineAndTheCountOfCombinations) {
   EXPECT_GE(occurrences(shown, "heavy search: "), 1u) << shown;
   EXPECT_EQ(occurrences(shown, "heavy search: "), occurrences(shown, " shards done, ")) << shown;
   // (The shards may have been split as jobs became free, which the line then says too.)
-  EXPECT_NE(shown.find("\r\033[Kvelkit heavy: 131115985 combinations searched in 4 shards"),
+  EXPECT_NE(shown.find("\r\033[Kvelkit heavy: 622614630 combinations searched in 4 shards"),
             std::string::npos)
       << shown;
 }

@@ -94,7 +94,10 @@ SearchResult exhaustive_search(Run& run, const DataSet& data, int variables,
   const double combinations = options.first.empty()
                                   ? std::pow(10.0, comb(n - options.start + 1, variables))
                                   : static_cast<double>(options.count);
-  CandidateTrial trial(run, data, variables, options.test, combinations);
+  // The combinations run in lexicographic order: none holds a descriptor below the first one's
+  // first (a part of the search needs the screen's tables from there on only).
+  const int lowest = options.first.empty() ? options.start - 1 : options.first[0] - 1;
+  CandidateTrial trial(run, data, variables, options.test, combinations, lowest);
   if (!trial.ready()) return trial.result();
   trial.watch(observer);
   const std::size_t k = static_cast<std::size_t>(variables);
