@@ -202,7 +202,7 @@ bool r2_at_most(const CrossProducts& table, const int* cols, int k, const double
 // stanerror's and corrcoef's sums, in their order.
 int regresion_from_products(CrossProducts& table, const double* y, const int* cols, int k,
                             double* c, double* errors, double& r2, std::string& failure,
-                            const double* floor) {
+                            const double* floor, double* se) {
   const int n = k + 1;
   const int m = table.m;
   try {
@@ -248,6 +248,7 @@ int regresion_from_products(CrossProducts& table, const double* y, const int* co
   const double s = std::sqrt(rss / static_cast<double>(m - n));
   for (int b = 0; b < n; ++b) errors[b] = s * errors[b];
   r2 = 1.0 - rss / table.tss;
+  if (se) *se = s;
   return 0;
 }
 

@@ -41,6 +41,7 @@ struct Forward {
   std::vector<double> errors;
   double t_crit = 0.0;
   double f_crit = 0.0;
+  double se = 0.0;        // the standard error of the candidate fitted from the table
   std::string failure{};  // messages of a failed fit, printed where the fit failed
   CrossProducts products{};
   bool from_products = false;  // the candidates are fitted from the table
@@ -95,7 +96,7 @@ bool candidate_improves(Forward& f, int p, int a, double kor, FitFailures& failu
   r2 = 0.0;
   // A fit proven to stay at or below kor (1) is passed over as one computed to the end would be.
   const int fit = regresion_from_products(f.products, f.y, f.cols.data(), p, f.c.data(),
-                                          f.errors.data(), r2, f.failure, &kor);
+                                          f.errors.data(), r2, f.failure, &kor, &f.se);
   ++f.result.engine_fits;
   if (fit != -1 || failures.show(f.failure)) {
     print_failure(f.run.out, f.failure);
@@ -158,7 +159,8 @@ int later_step(Forward& f, int p) {
             print_model_block(f.run, style, f.name,
                               ReportedModel{f.selected.data(), p, f.design.data(), f.y, f.m,
                                             f.c.data(), f.errors.data(), r2, f.t_crit, f.f_crit,
-                                            f.from_products ? &f.products : nullptr}));
+                                            f.from_products ? &f.products : nullptr,
+                                            f.from_products ? &f.se : nullptr}));
         ++f.result.models_reported;
       }
     }
@@ -178,7 +180,8 @@ SearchResult forward(Run& run, const DataSet& data, int variables) {
   // The driver refuses such a size; a model needs a descriptor.
   if (variables < 1) return SearchResult{};
   const int m = data.m;
-  Forward f{run, data.names, data.x.data(), data.y.data(), m, data.n, {}, {}, {}, {}, {}, {}, {}};
+  Forward f{run, data.names, data.x.data(), data.y.data(), m,  data.n, {}, {}, {}, {}, {},
+            {},  {},         0.0,           0.0,           0.0};
   auto shortage = [&] {
     std::fprintf(run.out, "Shortage of memory. \n");
     f.result.status = -1;
