@@ -274,7 +274,13 @@ bool read_x_values(Scanner& in, const char* file_name, std::FILE* out, int m, in
   double* x = data.x.data();
   for (int i = 0; i < m; ++i) {
     for (int j = 0; j < n; ++j) {
-      std::optional<double> value = in.read_double();
+      double number = 0.0;
+      std::optional<double> value;
+      if (in.read_decimal_in_block(number)) {
+        value = number;
+      } else {
+        value = in.read_double();
+      }
       const long line = in.line();
       if (value) in.read_char();  // the one character behind a value, whatever it is
       if (refuse_nul(in, file_name, out)) return false;

@@ -53,6 +53,13 @@ class Scanner {
   std::optional<std::string> read_word();  // "%s"
   int read_char() { return get(); }        // "%c"
 
+  // read_double's fast path alone: true with the value for a decimal number that lies whole in
+  // the block read into memory (see read_decimal_in_memory); false, with nothing taken, for
+  // everything else, which read_double then takes.
+  bool read_decimal_in_block(double& value) {
+    return back_.empty() && at_ < end_ && read_decimal_in_memory(value);
+  }
+
   // True once a read has met the end of the stream (the C library's end-of-file indicator).
   bool eof() const { return eof_; }
 
