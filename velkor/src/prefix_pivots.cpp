@@ -70,6 +70,11 @@ bool PrefixPivots::prefix_fails() {
 // The steps of the prefix, one level per descriptor: a zero pivot ends them, as it ends the
 // engine's inversion. The step of the prefix's descriptor k - 2 leaves no matrix: the pivot
 // after it and every candidate's last pivot take their few elements from the level before.
+// The rows of a level run in the widest vector registers the processor has; each element is
+// the same one product and one sum either way.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
 void PrefixPivots::bring_up_to_date() {
   up_to_date_ = true;
   prefix_fails_ = table_->ones == 0.0;

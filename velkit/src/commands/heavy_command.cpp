@@ -20,9 +20,11 @@
 #include "commands/commands.h"
 #include "common/output_file.h"
 #include "dataset.h"
+#include "models_file.h"
 #include "progress.h"
 #include "report_name.h"
 #include "scanner.h"
+#include "shard.h"
 #include "shards/shard_merge.h"
 #include "shards/shard_runner.h"
 
@@ -246,8 +248,21 @@ int run_heavy(HeavyOptions options) {
   if (plan.folder.empty()) return 1;
   std::deque<ShardJob> jobs;
   HeavyProgress progress(isatty(STDERR_FILENO) != 0);
-  const ShardOutcome outcome =
-      run_shards(plan, jobs, [&progress](const std::deque<ShardJob>& j) { progress.show(j); });
+  // Each part's report is read as the part ends, while the others still search: the merge
+  // after the last has only that one's left to read. Its files, which are removed with the
+  // folder unless kept, are removed then too, so that little is left to remove at the end.
+  std::vector<ReadAhead> read;
+  const bool keep = options.keep_shards;
+  const ShardOutcome outcome = run_shards(
+      plan, jobs, [&progress](const std::deque<ShardJob>& j) { progress.show(j); },
+      [&read, keep](const ShardJob& job) {
+        read.push_back(read_ahead(job.report));
+        if (keep) return;
+        for (const std::string& file :
+             {job.report, velkor::sidecar_name(job.report), velkor::models_file_name(job.report),
+              job.console, job.errors})
+          std::remove(file.c_str());
+      });
   if (outcome.ok)
     progress.finish(jobs, plan.count);
   else
@@ -261,7 +276,7 @@ int run_heavy(HeavyOptions options) {
   } else {
     std::string problem;
     std::string note;
-    if (!merge_shards(reports, options.report_file, problem, note))
+    if (!merge_shards(reports, options.report_file, problem, note, &read))
       status = command_failure("heavy", problem + ".");
     else if (!note.empty())
       std::fprintf(stderr, "velkit heavy: note: %s.\n", note.c_str());

@@ -45,12 +45,24 @@ std::optional<velkor::ModelsFile> shard_models(const ShardReport& shard, std::st
 
 }  // namespace
 
+ShardModels read_shard_models(const ShardReport& shard) {
+  ShardModels read;
+  read.models = shard_models(shard, read.note);
+  return read;
+}
+
 std::optional<std::string> merged_models_text(const std::vector<ShardReport>& shards,
                                               const std::vector<KeptBlock>& kept,
                                               const std::string& merged, std::string& note) {
   std::vector<velkor::ModelsFile> of_shards;
   for (const ShardReport& shard : shards) {
-    std::optional<velkor::ModelsFile> models = shard_models(shard, note);
+    std::optional<velkor::ModelsFile> models;
+    if (shard.models) {
+      models = shard.models->models;
+      if (!models) note = shard.models->note;
+    } else {
+      models = shard_models(shard, note);
+    }
     if (!models) return std::nullopt;
     if (!of_shards.empty() &&
         (models->data_fingerprint != of_shards.front().data_fingerprint ||

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
 
 #include "common/output_file.h"
 #include "fit_failures.h"
@@ -294,8 +295,16 @@ std::uint64_t failed_fits(const std::vector<ShardReport>& shards) {
   return total;
 }
 
+ReadAhead read_ahead(const std::string& path) {
+  ReadAhead read;
+  read.path = path;
+  read.report = load_shard_report(path, read.error);
+  if (read.report) read.report->models = read_shard_models(*read.report);
+  return read;
+}
+
 bool merge_shards(const std::vector<std::string>& paths, const std::string& output,
-                  std::string& error, std::string& note) {
+                  std::string& error, std::string& note, std::vector<ReadAhead>* ahead) {
   note.clear();
   // Every shard report and its sidecar are inputs; the merged report may be none of them.
   RunFiles files;
@@ -308,9 +317,23 @@ bool merge_shards(const std::vector<std::string>& paths, const std::string& outp
   const std::string models_path = velkor::models_file_name(output);
   files.add_output(models_path);
   if (!files.check(error)) return false;
+  std::unordered_map<std::string, ReadAhead*> read;
+  if (ahead) {
+    for (ReadAhead& r : *ahead) read.emplace(r.path, &r);
+  }
   std::vector<ShardReport> shards;
   for (const std::string& path : paths) {
-    std::optional<ShardReport> shard = load_shard_report(path, error);
+    std::optional<ShardReport> shard;
+    const auto found = read.find(path);
+    if (found != read.end()) {  // once: a path given twice is read again the second time
+      ReadAhead& r = *found->second;
+      read.erase(found);
+      shard = std::move(r.report);
+      r.report.reset();
+      if (!shard) error = r.error;
+    } else {
+      shard = load_shard_report(path, error);
+    }
     if (!shard) return false;
     shards.push_back(std::move(*shard));
   }

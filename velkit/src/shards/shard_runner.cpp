@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,43 +86,114 @@ std::vector<char*> pointers(std::vector<std::string>& words) {
   return p;
 }
 
-// In the child between fork and exec: the part ends with its parent, even when the parent is
-// killed by SIGKILL (checked right after asking, in case the parent is gone already), reads
-// /dev/null, prints into its console file, sends its progress lines down `progress` (as
-// descriptor 3) and reads requests from `control` (as 4). Only calls that are safe after
-// fork. Returns the errno that kept it from starting velkor.
-int start_in_child(pid_t parent, const char* velkor, const char* console, const char* errors,
-                   int progress, int control, char* const argv[], char* const envp[]) {
+// What a new part needs between its start and velkor's, all made before it starts: the new
+// process shares velkit's memory until it runs velkor (or fails to), so it allocates nothing.
+struct PartStart {
+  pid_t parent;
+  const char* velkor;
+  const char* console;
+  const char* errors;  // "" for velkit's own standard error
+  int progress;        // the write end of its progress pipe
+  int control;         // the read end of its control pipe
+  int start_report;    // the write end of the pipe that tells a failed start
+  char* const* argv;
+  char* const* envp;
+  sigset_t mask;  // velkit's signal mask, which velkor starts with
+};
+
+// Puts `fd` at `target` for velkor to have: open across the exec even when it is there already.
+// Where the new part runs (start_part) nothing may be sanitised: it shares velkit's memory.
+__attribute__((no_sanitize("address", "undefined"))) bool place_descriptor(int fd, int target) {
+  if (fd == target) return fcntl(fd, F_SETFD, 0) == 0;
+  return dup2(fd, target) == target;
+}
+
+// In the new part before velkor runs: the part ends with its parent, even when the parent is
+// killed by SIGKILL (checked right after asking, in case the parent is gone already); the
+// signals velkit catches or ignores for itself (SIGPIPE) are back at their defaults and the
+// signal mask is velkit's again; it reads /dev/null, prints into its console file, sends its
+// progress lines down the progress pipe (as descriptor 3), reads requests from the control pipe
+// (as 4) and holds no other descriptor of velkit's making. All signals are blocked meanwhile, so
+// no handler of velkit's runs here. Only calls that are safe in a child that shares its
+// parent's memory. Returns the errno that kept it from starting velkor.
+__attribute__((no_sanitize("address", "undefined"))) int start_velkor(const PartStart& s) {
   if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return errno;
-  if (getppid() != parent) _exit(128 + SIGTERM);
+  if (getppid() != s.parent) _exit(128 + SIGTERM);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
-  sigaction(SIGPIPE, &fallback, nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction now {};
+    if (signal == SIGKILL || signal == SIGSTOP || sigaction(signal, nullptr, &now) != 0) continue;
+    const bool caught = (now.sa_flags & SA_SIGINFO) != 0 ||
+                        (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN);
+    if (caught || signal == SIGPIPE) sigaction(signal, &fallback, nullptr);
+  }
   // Out of the way of 0 ... 4 first, whatever numbers the pipes were given.
-  progress = fcntl(progress, F_DUPFD_CLOEXEC, 10);
-  control = fcntl(control, F_DUPFD_CLOEXEC, 10);
+  const int progress = fcntl(s.progress, F_DUPFD_CLOEXEC, 10);
+  const int control = fcntl(s.control, F_DUPFD_CLOEXEC, 10);
   if (progress < 0 || control < 0) return errno;
-  const int in = open("/dev/null", O_RDONLY);
-  const int out = open(console, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = errors[0] ? open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0644) : 2;
-  if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-      dup2(progress, 3) < 0 || dup2(control, 4) < 0)
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = open(s.console, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = s.errors[0] ? open(s.errors, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : 2;
+  if (in < 0 || out < 0 || err < 0 || !place_descriptor(in, 0) || !place_descriptor(out, 1) ||
+      !place_descriptor(err, 2) || !place_descriptor(progress, 3) || !place_descriptor(control, 4))
     return errno;
-  execvpe(velkor, argv, envp);
+  if (pthread_sigmask(SIG_SETMASK, &s.mask, nullptr) != 0) return errno;
+  execvpe(s.velkor, s.argv, s.envp);
   return errno;
+}
+
+__attribute__((no_sanitize("address", "undefined"))) int run_part(void* start) {
+  const PartStart& s = *static_cast<const PartStart*>(start);
+  const int failed = start_velkor(s);
+  const ssize_t ignored = write(s.start_report, &failed, sizeof failed);
+  (void)ignored;
+  _exit(127);
+}
+
+// The new part's stack while it shares velkit's memory: room for execvpe's search of PATH.
+constexpr std::size_t kStartStack = 1 << 20;
+
+// Starts `start` as a new process that shares velkit's memory, and with it velkit's address
+// space, instead of a copy of it (a copy of its many libraries' mappings costs more than the
+// part's whole start): velkit waits, as after vfork, until the part runs velkor or has failed
+// to. `pid_fd` receives a descriptor that becomes readable when the part ends, or -1. The
+// part's pid, or -1 with errno.
+pid_t start_part(PartStart& start, int& pid_fd) {
+  pid_fd = -1;
+  void* stack = mmap(nullptr, kStartStack, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
+  if (stack == MAP_FAILED) return -1;
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &start.mask);
+  char* top = static_cast<char*>(stack) + kStartStack;
+  int fd = -1;
+  pid_t pid = clone(run_part, top, CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &start, &fd);
+  if (pid < 0 && errno == EINVAL) {  // a kernel without pid descriptors
+    fd = -1;
+    pid = clone(run_part, top, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  }
+  const int clone_error = errno;
+  pthread_sigmask(SIG_SETMASK, &start.mask, nullptr);
+  munmap(stack, kStartStack);
+  if (pid > 0) pid_fd = fd;
+  errno = clone_error;
+  return pid;
 }
 
 // Starts one part: standard input from /dev/null, standard output into job.console, its
 // progress lines into a pipe on descriptor 3, its requests from a pipe on descriptor 4. false
 // with `error` when it cannot be started.
 bool spawn_shard(const ShardPlan& plan, ShardJob& job, std::string& error) {
+  // Every end of velkit's pipes closes in velkor: a part holds only the two it is given, placed
+  // at 3 and 4.
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) {
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     error = std::string("can not make a pipe: ") + std::strerror(errno);
     return false;
   }
-  // Our end closes in every later part, so that only this part holds its pipe.
   int control_fds[2];
   if (pipe2(control_fds, O_CLOEXEC) != 0) {
     error = std::string("can not make a pipe: ") + std::strerror(errno);
@@ -135,33 +208,33 @@ bool spawn_shard(const ShardPlan& plan, ShardJob& job, std::string& error) {
     for (int fd : {pipe_fds[0], pipe_fds[1], control_fds[0], control_fds[1]}) close(fd);
     return false;
   }
-  fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
   fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
   std::vector<std::string> args = {plan.velkor, "-f", plan.data_file, job.report};
   std::vector<std::string> env = part_environment(job.part);
   std::vector<char*> argv = pointers(args), envp = pointers(env);
-  const pid_t parent = getpid();
+  PartStart start{};
+  start.parent = getpid();
+  start.velkor = plan.velkor.c_str();
+  start.console = job.console.c_str();
+  start.errors = job.errors.c_str();
+  start.progress = pipe_fds[1];
+  start.control = control_fds[0];
+  start.start_report = start_fds[1];
+  start.argv = argv.data();
+  start.envp = envp.data();
   job.started = std::chrono::steady_clock::now();
-  job.pid = fork();
-  if (job.pid == 0) {
-    const int failed =
-        start_in_child(parent, plan.velkor.c_str(), job.console.c_str(), job.errors.c_str(),
-                       pipe_fds[1], control_fds[0], argv.data(), envp.data());
-    const ssize_t ignored = write(start_fds[1], &failed, sizeof failed);
-    (void)ignored;
-    _exit(127);
-  }
-  const int fork_error = errno;
+  job.pid = start_part(start, job.pid_fd);
+  const int start_errno = errno;
   close(pipe_fds[1]);
   close(control_fds[0]);
   close(start_fds[1]);
   if (job.pid < 0) {
     for (int fd : {pipe_fds[0], control_fds[1], start_fds[0]}) close(fd);
-    error = "can not start '" + plan.velkor + "': " + std::strerror(fork_error);
+    error = "can not start '" + plan.velkor + "': " + std::strerror(start_errno);
     return false;
   }
-  // Whether velkor started is read once the part ends, so that the next part need not wait
-  // for this one's exec.
+  // Whether velkor started is read once the part ends, as the part's end is what the run
+  // waits for.
   job.start_fd = start_fds[0];
   job.progress_fd = pipe_fds[0];
   job.control_fd = control_fds[1];
@@ -280,6 +353,11 @@ void close_control(ShardJob& job) {
   job.control_fd = -1;
 }
 
+void close_pid_fd(ShardJob& job) {
+  if (job.pid_fd >= 0) close(job.pid_fd);
+  job.pid_fd = -1;
+}
+
 void stop_all(std::deque<ShardJob>& jobs) {
   for (ShardJob& job : jobs) {
     if (job.pid > 0) kill(job.pid, SIGTERM);
@@ -287,6 +365,7 @@ void stop_all(std::deque<ShardJob>& jobs) {
   for (ShardJob& job : jobs) {
     if (job.pid > 0) waitpid(job.pid, &job.status, 0);
     job.pid = -1;
+    close_pid_fd(job);
     if (job.progress_fd >= 0) close(job.progress_fd);
     job.progress_fd = -1;
     close_control(job);
@@ -328,13 +407,16 @@ std::string failure_message(const ShardPlan& plan, const ShardJob& job) {
   return what;
 }
 
-// Reaps the parts that have ended; the first that failed is returned, or nullptr.
-ShardJob* reap(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
+// Reaps the parts that have ended, each that ended well told to `ended`; the first that failed
+// is returned, or nullptr.
+ShardJob* reap(const ShardPlan& plan, std::deque<ShardJob>& jobs,
+               const std::function<void(const ShardJob&)>& ended) {
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     ShardJob& job = jobs[i];
     if (job.pid <= 0) continue;
     if (waitpid(job.pid, &job.status, WNOHANG) != job.pid) continue;
     job.pid = -1;
+    close_pid_fd(job);
     // Its last lines, up to the end of its pipe (which nothing else should hold open).
     for (int wait = 0; job.progress_fd >= 0 && wait < 200; ++wait) {
       read_progress(plan, jobs, job);
@@ -346,6 +428,7 @@ ShardJob* reap(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
     job.start_errno = start_error(job);
     if (job.start_errno != 0 || !WIFEXITED(job.status) || WEXITSTATUS(job.status) != 0) return &job;
     job.ended = true;
+    if (ended) ended(job);
   }
   return nullptr;
 }
@@ -358,16 +441,18 @@ int running(const std::deque<ShardJob>& jobs) {
   return count;
 }
 
-// Waits up to a tenth of a second for progress lines and reads them. A part whose pipe has
-// closed is ending: then the wait is a few milliseconds, so that it is reaped and the next
-// part starts at once.
+// Waits up to a tenth of a second for progress lines or the end of a part, and reads the
+// lines. A part is reaped as soon as it has ended: its pid descriptor wakes the wait. Without
+// one, a part whose pipe has closed is ending, and the wait is then a few milliseconds, so that
+// it is reaped and the next part starts soon.
 void wait_for_progress(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
   std::vector<pollfd> fds;
   bool ending = false;
   for (const ShardJob& job : jobs) {
-    if (job.progress_fd >= 0) {
-      fds.push_back({job.progress_fd, POLLIN, 0});
-    } else if (job.pid > 0) {
+    if (job.progress_fd >= 0) fds.push_back({job.progress_fd, POLLIN, 0});
+    if (job.pid_fd >= 0) {
+      fds.push_back({job.pid_fd, POLLIN, 0});
+    } else if (job.pid > 0 && job.progress_fd < 0) {
       ending = true;
     }
   }
@@ -410,11 +495,14 @@ void ask_for_splits(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
       RunningPart part;
       part.left = job.total > job.done ? job.total - job.done : 0;
       // Its pace over its recent counts (the costs of the ranks change along a search, and
-      // what comes next is likelier to cost what came last), else since it began.
-      if (job.counts.empty()) continue;
+      // what comes next is likelier to cost what came last). Its first count comes as its
+      // search begins, right behind its range line, and the two reach velkit together or a
+      // moment apart: the time between them says nothing of its pace (taken as its pace, a
+      // part that has hardly begun looks seconds long, and a split of it costs a start-up for
+      // little). So its pace is known from its second count on.
+      if (job.counts.size() < 2) continue;
       const auto& [last_time, last_done] = job.counts.back();
-      const auto& [first_time, first_done] =
-          job.counts.size() > 1 ? job.counts.front() : std::pair{job.searching, std::uint64_t{0}};
+      const auto& [first_time, first_done] = job.counts.front();
       const double seconds = std::chrono::duration<double>(last_time - first_time).count();
       if (last_done > first_done && seconds > 0)
         part.rate = static_cast<double>(last_done - first_done) / seconds;
@@ -446,7 +534,8 @@ void ask_for_splits(const ShardPlan& plan, std::deque<ShardJob>& jobs) {
 }  // namespace
 
 ShardOutcome run_shards(const ShardPlan& plan, std::deque<ShardJob>& jobs,
-                        const std::function<void(const std::deque<ShardJob>&)>& show) {
+                        const std::function<void(const std::deque<ShardJob>&)>& show,
+                        const std::function<void(const ShardJob&)>& ended) {
   StopSignals stop;
   ShardOutcome outcome;
   const int at_once = plan.at_once > 0 ? plan.at_once : 1;
@@ -475,7 +564,7 @@ ShardOutcome run_shards(const ShardPlan& plan, std::deque<ShardJob>& jobs,
       outcome.message = "interrupted; every shard has been stopped";
       return outcome;
     }
-    if (ShardJob* failed = reap(plan, jobs)) {
+    if (ShardJob* failed = reap(plan, jobs, ended)) {
       stop_all(jobs);
       // Parts start without waiting for each other, so when they all fail alike (a data set
       // velkor refuses) any of them may end first: the first of them in order is told.

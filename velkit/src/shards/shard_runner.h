@@ -24,6 +24,7 @@ struct ShardJob {
   std::string console;      // where its standard output goes (messages before the report)
   std::string errors;       // where its standard error goes (velkor's line on a failed run)
   pid_t pid = -1;           // -1 before it starts and once reaped
+  int pid_fd = -1;          // readable once it has ended; -1 without one, and once reaped
   bool ended = false;       // reaped with status 0
   int progress_fd = -1;     // read end of its progress pipe, -1 once at its end
   int control_fd = -1;      // write end of its control pipe, -1 once closed
@@ -67,10 +68,12 @@ struct ShardPlan {
 // Runs shards 1 ... count of the plan, in order, at_once of them at a time: when one ends the
 // next starts; then, with `balance`, splits running parts into new ones as jobs become free.
 // The parts are appended to `jobs`, numbered in order. `show` is called at most twice a
-// second, and once at the end, with the jobs as they stand. SIGINT, SIGTERM and SIGHUP stop
-// every part; so does the failure of one.
+// second, and once at the end, with the jobs as they stand. `ended`, when given, is called
+// with each part that has ended with status 0, as soon as it is reaped (while others may still
+// run). SIGINT, SIGTERM and SIGHUP stop every part; so does the failure of one.
 ShardOutcome run_shards(const ShardPlan& plan, std::deque<ShardJob>& jobs,
-                        const std::function<void(const std::deque<ShardJob>&)>& show);
+                        const std::function<void(const std::deque<ShardJob>&)>& show,
+                        const std::function<void(const ShardJob&)>& ended = {});
 
 // The processors this process may run on.
 int usable_cores();

@@ -93,21 +93,21 @@ TEST(HeavyCommand, NoMoreShardsThanCombinations) {
   }
 }
 
-// 200 compounds and 96 descriptors, a heavy search of 4: 3,321,960 combinations. The first 40
-// descriptors are noise, the last 56 copies of the activity with a little noise each: their
+// 200 compounds and 120 descriptors, a heavy search of 4: 8,214,570 combinations. The first 40
+// descriptors are noise, the last 80 copies of the activity with a little noise each: their
 // combinations all fit about as well, so the screen can rule out few of them and nearly every
 // one reaches a fit. They are the last ranks of the search: of four shards the fourth takes
-// more than ten times as long as any other.
+// half a second, ten times as long as the other three together, and many start-ups of a part.
 std::string slow_tail_data_set() {
   std::uint64_t state = 2718281828;
   auto next = [&state] {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<double>(state >> 11) / 9007199254740992.0;
   };
-  const int m = 200, n = 96, noise = 40;
+  const int m = 200, n = 120, noise = 40;
   std::vector<double> y(m);
   for (double& v : y) v = next();
-  std::string text = "200\n96h\n0.999\n4\n0\n0.8\n1\nX";
+  std::string text = "200\n120h\n0.999\n4\n0\n0.8\n1\nX";
   for (int j = 1; j <= n; ++j) text += "\td" + std::to_string(j);
   text += "\n";
   for (int i = 0; i < m; ++i) {
@@ -138,11 +138,11 @@ TEST(HeavyCommand, ASlowLastShardIsSplitAsJobsBecomeFree) {
   ASSERT_NE(quote, std::string::npos) << run.output;
   const std::string kept =
       folder + "/" + run.output.substr(quote + 1, run.output.rfind('\'') - quote - 1);
-  // Shard 4/4 (ranks 2,491,470 to the end) stopped early; new parts took the ranks it left.
+  // Shard 4/4 (ranks 6,160,928 to the end) stopped early; new parts took the ranks it left.
   const std::string fourth = read_whole_file(kept + "/shard4.vkr.shard");
   EXPECT_NE(fourth.find("shard 4/4\n"), std::string::npos) << fourth;
-  EXPECT_EQ(fourth.find("range 2491470 3321960\n"), std::string::npos) << fourth;
-  EXPECT_NE(fourth.find("range 2491470 "), std::string::npos) << fourth;
+  EXPECT_EQ(fourth.find("range 6160928 8214570\n"), std::string::npos) << fourth;
+  EXPECT_NE(fourth.find("range 6160928 "), std::string::npos) << fourth;
   EXPECT_TRUE(file_exists(kept + "/shard5.vkr.shard"));
   EXPECT_NE(read_whole_file(kept + "/shard5.vkr.shard").find("shard range\n"), std::string::npos);
   ASSERT_EQ(run_command("rm -r " + shell_quoted(kept)).status, 0);

@@ -1,5 +1,7 @@
 // The sharded heavy search end to end: velkor runs the shards, velkit merge puts them together,
 // and the merged report must be the report of the same run without shards, byte for byte.
+#include "shards/shard_merge.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,6 +251,59 @@ TEST(ShardMerge, RefusesShardSetsThatAreNotOneWholeRun) {
   const ProgramResult onto_input = s.merge(three, "part2.vkr");
   EXPECT_EQ(onto_input.status, 1);
   EXPECT_NE(onto_input.output.find("is the shard report 'part2.vkr'"), std::string::npos);
+}
+
+// velkit heavy reads each part's report as the part ends (read_ahead) and hands them to the
+// merge: for good sets and refused ones alike, the merge then ends as the merge that reads every
+// report itself (the same report and models file, or the same message and note).
+TEST(ShardMerge, ReportsReadAheadMergeAsTheMergeThatReadsThem) {
+  Scratch s("merge_read_ahead");
+  write_whole_file(s.path("data.txt"), heavy_data_set(11, 8, "0.999", 3, 1, tie_table()));
+  s.shards(3);
+  write_whole_file(s.path("data.txt"), heavy_data_set(11, 8, "0.9", 3, 1, tie_table()));
+  s.shards(3, "other");
+  write_whole_file(s.path("edited.vkr"), read_whole_file(s.path("part2.vkr")) + "\n");
+  write_whole_file(s.path("edited.vkr.shard"), read_whole_file(s.path("part2.vkr.shard")));
+  // A shard without its models file: the merge writes the report and says why no models file.
+  write_whole_file(s.path("bare.vkr"), read_whole_file(s.path("part2.vkr")));
+  write_whole_file(s.path("bare.vkr.shard"), read_whole_file(s.path("part2.vkr.shard")));
+  const std::vector<std::vector<std::string>> sets = {
+      {"part3.vkr", "part1.vkr", "part2.vkr"},
+      {"part1.vkr", "bare.vkr", "part3.vkr"},
+      {"part1.vkr", "part3.vkr"},
+      {"part1.vkr", "part2.vkr", "part2.vkr", "part3.vkr"},
+      {"part1.vkr", "other2.vkr", "part3.vkr"},
+      {"part1.vkr", "edited.vkr", "part3.vkr"},
+      {"part1.vkr", "part2.vkr", "no-such.vkr"},
+      {"part1.vkr", "part2.vkr", "part3.vkr.shard"},
+  };
+  for (const std::vector<std::string>& set : sets) {
+    std::vector<std::string> paths;
+    for (const std::string& name : set) paths.push_back(s.path(name));
+    SCOPED_TRACE(set[1] + " in a set of " + std::to_string(set.size()));
+    std::string error, note;
+    const bool merged = velkit::merge_shards(paths, s.path("read.vkr"), error, note);
+    std::vector<velkit::ReadAhead> ahead;
+    for (const std::string& path : paths) ahead.push_back(velkit::read_ahead(path));
+    std::string ahead_error, ahead_note;
+    EXPECT_EQ(velkit::merge_shards(paths, s.path("ahead.vkr"), ahead_error, ahead_note, &ahead),
+              merged);
+    // The messages name the output, which differs.
+    auto as_read = [](std::string text) {
+      for (std::size_t at; (at = text.find("ahead.vkr")) != std::string::npos;)
+        text.replace(at, 9, "read.vkr");
+      return text;
+    };
+    EXPECT_EQ(error.empty(), merged);
+    EXPECT_EQ(as_read(ahead_error), error);
+    EXPECT_EQ(as_read(ahead_note), note);
+    EXPECT_EQ(read_whole_file(s.path("ahead.vkr")), read_whole_file(s.path("read.vkr")));
+    EXPECT_EQ(file_exists(s.path("ahead.vkr.models")), file_exists(s.path("read.vkr.models")));
+    EXPECT_EQ(read_whole_file(s.path("ahead.vkr.models")),
+              read_whole_file(s.path("read.vkr.models")));
+    for (const char* file : {"read.vkr", "read.vkr.models", "ahead.vkr", "ahead.vkr.models"})
+      std::remove(s.path(file).c_str());
+  }
 }
 
 // Runs each part, "i/N" as a shard and "B-E" as a range, merges them and compares with the
