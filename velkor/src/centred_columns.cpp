@@ -6,34 +6,42 @@
 
 namespace velkor {
 
-void CentredColumns::assign(int m, int n) {
+void CentredColumns::assign(int m, int first, int n) {
   m_ = m;
-  high_.assign(cells(n, m), 0.0);
-  low_.assign(cells(n, m), 0.0);
-  split_.assign(cells(n, 1), 1);
-  whole_.assign(cells(n, 1), std::vector<long double>());
+  first_ = first;
+  high_.assign(cells(n - first, m), 0.0);
+  low_.assign(cells(n - first, m), 0.0);
+  split_.assign(cells(n - first, 1), 1);
+  whole_.assign(cells(n - first, 1), std::vector<long double>());
 }
+
+std::size_t CentredColumns::offset(int a) const { return cells(a - first_, m_); }
 
 // A value v of 64 bits of mantissa rounded to the 53 of a double leaves a remainder of at most
 // 11 bits, exact in double unless it falls below double's normal range; high + low then gives
 // v back exactly in long double. The check confirms it value by value.
-void CentredColumns::store(int a, const long double* values) {
+void CentredColumns::store(int a, const double* column, int stride, long double mean) {
   const int m = m_;
-  double* high = &high_[cells(a, m)];
-  double* low = &low_[cells(a, m)];
+  double* high = &high_[offset(a)];
+  double* low = &low_[offset(a)];
   bool exact = true;
-  for (int i = 0; i < m; ++i) {
-    high[i] = static_cast<double>(values[i]);
-    low[i] = static_cast<double>(values[i] - high[i]);
-    exact = exact && static_cast<long double>(high[i]) + low[i] == values[i];
+  const std::size_t step = cells(stride, 1);
+  for (std::size_t i = 0, at = 0; i < cells(m, 1); ++i, at += step) {
+    const long double value = column[at] - mean;
+    high[i] = static_cast<double>(value);
+    low[i] = static_cast<double>(value - high[i]);
+    exact = exact && static_cast<long double>(high[i]) + low[i] == value;
   }
-  split_[a] = exact;
-  if (!exact) whole_[a].assign(values, values + m);
+  split_[a - first_] = exact;
+  if (exact) return;
+  whole_[a - first_].resize(cells(m, 1));
+  for (std::size_t i = 0, at = 0; i < cells(m, 1); ++i, at += step)
+    whole_[a - first_][i] = column[at] - mean;
 }
 
 long double CentredColumns::value(int a, int i) const {
-  if (!split_[a]) return whole_[a][i];
-  const std::size_t at = cells(a, m_) + static_cast<std::size_t>(i);
+  if (!split_[a - first_]) return whole_[a - first_][i];
+  const std::size_t at = offset(a) + static_cast<std::size_t>(i);
   return static_cast<long double>(high_[at]) + low_[at];
 }
 
@@ -45,16 +53,16 @@ long double CentredColumns::cross_sum(int a, int b) const {
 
 void CentredColumns::four_sums(int a, const int* b, long double* sums) const {
   const int m = m_;
-  const double* ah = &high_[cells(a, m)];
-  const double* al = &low_[cells(a, m)];
-  const double* h0 = &high_[cells(b[0], m)];
-  const double* l0 = &low_[cells(b[0], m)];
-  const double* h1 = &high_[cells(b[1], m)];
-  const double* l1 = &low_[cells(b[1], m)];
-  const double* h2 = &high_[cells(b[2], m)];
-  const double* l2 = &low_[cells(b[2], m)];
-  const double* h3 = &high_[cells(b[3], m)];
-  const double* l3 = &low_[cells(b[3], m)];
+  const double* ah = &high_[offset(a)];
+  const double* al = &low_[offset(a)];
+  const double* h0 = &high_[offset(b[0])];
+  const double* l0 = &low_[offset(b[0])];
+  const double* h1 = &high_[offset(b[1])];
+  const double* l1 = &low_[offset(b[1])];
+  const double* h2 = &high_[offset(b[2])];
+  const double* l2 = &low_[offset(b[2])];
+  const double* h3 = &high_[offset(b[3])];
+  const double* l3 = &low_[offset(b[3])];
   long double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
   for (int i = 0; i < m; ++i) {
     const long double v = static_cast<long double>(ah[i]) + al[i];
@@ -71,10 +79,12 @@ void CentredColumns::four_sums(int a, const int* b, long double* sums) const {
 
 void CentredColumns::cross_sums(int a, const int* b, int count, long double* sums) const {
   int g = 0;
-  if (split_[a]) {
+  if (split_[a - first_]) {
     for (; g + 4 <= count; g += 4) {
       const int* group = b + g;
-      if (!(split_[group[0]] && split_[group[1]] && split_[group[2]] && split_[group[3]])) break;
+      if (!(split_[group[0] - first_] && split_[group[1] - first_] && split_[group[2] - first_] &&
+            split_[group[3] - first_]))
+        break;
       four_sums(a, group, sums + g);
     }
   }

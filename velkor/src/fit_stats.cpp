@@ -1,5 +1,6 @@
 #include "fit_stats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -134,6 +135,32 @@ void cross_sums(const double* deviations, int m, int width, int a, double* sums)
   }
 }
 
+// The same for columns a ... a + 3 at once (sums: four rows of width), each row of deviations
+// read once for the four: every sum is still its own, over the rows in order. Each of the four
+// rows of sums holds column a + j's sums from b = a + j + 1 on (the entries before are not
+// read).
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void four_cross_sums(const double* deviations, int m, int width, int a, double* sums) {
+  double* __restrict s0 = sums;
+  double* __restrict s1 = sums + width;
+  double* __restrict s2 = sums + cells(2, width);
+  double* __restrict s3 = sums + cells(3, width);
+  for (int b = a + 1; b < width; ++b) s0[b] = s1[b] = s2[b] = s3[b] = 0.0;
+  for (int i = 0; i < m; ++i) {
+    const double* __restrict row = deviations + cells(i, width);
+    const double d0 = row[a], d1 = row[a + 1], d2 = row[a + 2], d3 = row[a + 3];
+    for (int b = a + 1; b < width; ++b) {
+      const double r = row[b];
+      s0[b] += d0 * r;
+      s1[b] += d1 * r;
+      s2[b] += d2 * r;
+      s3[b] += d3 * r;
+    }
+  }
+}
+
 }  // namespace
 
 void paircorcoef_table(const double* x, int m, int n, int from, double* out) {
@@ -142,7 +169,7 @@ void paircorcoef_table(const double* x, int m, int n, int from, double* out) {
   std::vector<double> mean(cells(width, 1));
   std::vector<double> spread(cells(width, 1));
   std::vector<double> deviations(cells(m, width));
-  std::vector<double> sums(cells(width, 1));
+  std::vector<double> sums(cells(4, width));
   for (int a = 0; a < width; ++a) {
     const double* xa = x + from + a;
     double sum = 0.0;
@@ -158,12 +185,22 @@ void paircorcoef_table(const double* x, int m, int n, int from, double* out) {
     double* deviation = &deviations[cells(i, width)];
     for (int b = 0; b < width; ++b) deviation[b] = row[b] - mean[b];
   }
-  for (int a = 0; a < width; ++a) {
-    cross_sums(deviations.data(), m, width, a, sums.data());
-    for (int b = a + 1; b < width; ++b) {
-      const double s_ab = sums[b];  // the products commute, so both orders give this sum
-      out[cells(from + a, n) + from + b] = std::fabs(s_ab / ((m - 1) * spread[a] * spread[b]));
-      out[cells(from + b, n) + from + a] = std::fabs(s_ab / ((m - 1) * spread[b] * spread[a]));
+  for (int first = 0; first < width; first += 4) {
+    const int group = std::min(4, width - first);
+    if (group == 4) {
+      four_cross_sums(deviations.data(), m, width, first, sums.data());
+    } else {
+      for (int j = 0; j < group; ++j) {
+        cross_sums(deviations.data(), m, width, first + j, sums.data() + cells(j, width));
+      }
+    }
+    for (int a = first; a < first + group; ++a) {
+      const double* sums_a = sums.data() + cells(a - first, width);
+      for (int b = a + 1; b < width; ++b) {
+        const double s_ab = sums_a[b];  // the products commute, so both orders give this sum
+        out[cells(from + a, n) + from + b] = std::fabs(s_ab / ((m - 1) * spread[a] * spread[b]));
+        out[cells(from + b, n) + from + a] = std::fabs(s_ab / ((m - 1) * spread[b] * spread[a]));
+      }
     }
   }
 }

@@ -106,6 +106,44 @@ void CandidateScreen::allocate_work() {
   sweeping_ = false;
 }
 
+namespace {
+
+struct ColumnSums {
+  long double values;
+  long double squares;
+};
+
+// The sums over the rows in order of a column's values (value i at column[i * stride]) and of
+// their squares, in long double. Out of line, so that the sums stay in registers: the x87
+// registers hold nothing across a call, and inlined into a loop that calls out they would run
+// through memory.
+[[gnu::noinline]] ColumnSums column_sums(const double* column, std::size_t stride,
+                                         std::size_t rows) {
+  long double sum = 0, squares = 0;
+  for (std::size_t i = 0, at = 0; i < rows; ++i, at += stride) {
+    const double v = column[at];
+    sum += v;
+    squares += static_cast<long double>(v) * v;
+  }
+  return {sum, squares};
+}
+
+// The same for the column less its mean: the sum of squares, and the sum of products with the
+// activity's deviations y_dev (as `values`).
+[[gnu::noinline]] ColumnSums centred_sums(const double* column, std::size_t stride,
+                                          std::size_t rows, long double mean,
+                                          const long double* y_dev) {
+  long double ss = 0, sy = 0;
+  for (std::size_t i = 0, at = 0; i < rows; ++i, at += stride) {
+    const long double d = column[at] - mean;
+    ss += d * d;
+    sy += d * y_dev[i];
+  }
+  return {sy, ss};
+}
+
+}  // namespace
+
 // The correlations, means and sums of squares of every column from lowest_ on and of the
 // activity, in the order that fixes their digits. False when an activity is not finite.
 bool CandidateScreen::measure_columns(const double* x, const double* y, long double& y_raw,
@@ -126,31 +164,29 @@ bool CandidateScreen::measure_columns(const double* x, const double* y, long dou
   // Columns before lowest_ stay unusable: no candidate asked about holds one.
   for (int a = 0; a < lowest_; ++a) unusable_[a] = 1;
   std::vector<long double> centred_ss(cells(n, 1));
-  std::vector<long double> centred_column(cells(m, 1));
   CentredColumns centred;
-  centred.assign(m, n);
+  centred.assign(m, lowest_, n);
   std::vector<int> usable;  // in column order
   usable.reserve(cells(n, 1));
+  const std::size_t rows = cells(m, 1);
+  const std::size_t stride = cells(n, 1);
   for (int a = lowest_; a < n; ++a) {
-    long double mean = 0, raw = 0, ss = 0, sy = 0;
+    const double* column = x + a;  // value i at column[i * stride]
     bool finite = true;
-    for (int i = 0; i < m; ++i) {
-      const double v = x[cells(i, n) + a];
-      finite = finite && std::isfinite(v);
-      mean += v;
-      raw += static_cast<long double>(v) * v;
+    for (std::size_t i = 0, at = 0; i < rows; ++i, at += stride) {
+      finite &= static_cast<bool>(std::isfinite(column[at]));
     }
+    const ColumnSums sums = column_sums(column, stride, rows);
+    long double mean = sums.values;
+    const long double raw = sums.squares;
     mean /= m;
-    for (int i = 0; i < m; ++i) {
-      const long double d = x[cells(i, n) + a] - mean;
-      centred_column[i] = d;
-      ss += d * d;
-      sy += d * y_dev[i];
-    }
+    const ColumnSums about_mean = centred_sums(column, stride, rows, mean, y_dev.data());
+    const long double ss = about_mean.squares;
+    const long double sy = about_mean.values;
     centred_ss[a] = ss;
     unusable_[a] = !finite || !(ss > 0) || !within_double_range(raw);
     if (unusable_[a]) continue;
-    centred.store(a, centred_column.data());
+    centred.store(a, x + a, n, mean);  // the same differences, kept for the cross sums
     usable.push_back(a);
     corr_y_[a] = y_centred > 0 ? static_cast<double>(sy / std::sqrt(ss * y_centred)) : 0.0;
     mean_z_[a] = static_cast<double>(std::sqrt(static_cast<long double>(m)) * mean / std::sqrt(ss));
