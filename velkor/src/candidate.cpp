@@ -67,10 +67,13 @@ bool CandidateTrial::engine_passes(const int* selected) {
   std::fill(c_.begin(), c_.end(), 0.0);
   double r2 = 0.0;
   bool fit_ok = false;
+  bool below_best = false;  // the fit succeeds and its r2 is proven to reach no higher
   if (from_products_) {
     for (int z = 0; z < k_; ++z) columns_[z] = selected[z] - 1;
-    fit_ok = regresion_from_products(products_, y, columns_.data(), k_, c_.data(), errors_.data(),
-                                     r2, failure_) != -1;
+    const int fit = regresion_from_products(products_, y, columns_.data(), k_, c_.data(),
+                                            errors_.data(), r2, failure_, &best_r2_);
+    fit_ok = fit != -1;
+    below_best = fit == 1;
   } else {
     load(selected);
     fit_ok = regresion(design_.data(), y, c_.data(), errors_.data(), m, k_ + 1, failure_) != -1;
@@ -87,7 +90,7 @@ bool CandidateTrial::engine_passes(const int* selected) {
   }
   result_.failed_fits = failures_.failed();
   screen_.engine_result(selected, fit_ok);
-  if (!fit_ok) return false;
+  if (!fit_ok || below_best) return false;
   if (!from_products_) {
     r2 = corrcoef(design_.data(), y, c_.data(), m, k_ + 1, failure_);
     print_failure(run_.out, failure_);
@@ -236,8 +239,10 @@ void CandidateTrial::raise_floor(const int* selected) {
   double r2 = 0.0;
   if (from_products_) {
     for (int z = 0; z < k_; ++z) columns_[z] = selected[z] - 1;
+    // With the floor so far: a fit proven to reach no higher is not finished (1), and it could
+    // not have raised the floor.
     if (regresion_from_products(products_, y, columns_.data(), k_, c_.data(), errors_.data(), r2,
-                                quiet) == -1) {
+                                quiet, &best_r2_) != 0) {
       return;
     }
   } else {

@@ -168,37 +168,58 @@ int scan_grid(int m, int n, double x, int from) {
   return kGridPoints;
 }
 
-// Where the search may start without passing a qualifying point, for one numerator degree of
-// freedom (every t value and F(1, n)); 0 otherwise.
+// Where the search may start without passing a qualifying point, for an odd numerator degree
+// of freedom (every t value, F(1, n), F(3, n), ...); 0 otherwise.
 //
 // Why no grid point below the start qualifies. Let G(v) be fisher's series evaluated in exact
-// arithmetic at the double v. For m = 1 it is kappa P(F(1, n) <= v) with kappa = 1 for even n
+// arithmetic at the double v. For odd m it is kappa P(F(m, n) <= v) with kappa = 1 for even n
 // and kappa = pi * 0.3183098862 < 1 for odd n (the constant multiplies every term), so G is
-// non-decreasing in v and lies in [0, 1]. With m = 1 the series has no subtracting loop: fisher
-// forms w, z, the start terms and every later term from positive numbers by products,
-// quotients, square roots, sums of positive numbers and one arctan (of condition at most 1,
-// which the C library computes within an ulp): each step adds at most u (the unit roundoff; 2u
-// for the arctan) to the relative error of what it forms. A pass of the j loop adds at most 7u
-// to that of d and a term takes 7u more, and the n / 2 terms are summed with positive partial
-// sums; so the computed sum is within K u (1 + K u) relative of its exact value, K = 5 n + 50,
-// and
-// |fisher(1, n, v) - G(v)| <= bound = 2 K u G(v) <= 2 K u, the clamping to [0, 1] included
-// (the factor 2 covers the second-order terms with room to spare). Now let s be a grid point
-// with fisher(1, n, s) < x - 2 bound. For every grid point v <= s, G(v) <= G(s) <=
-// fisher(1, n, s) + bound < x - bound, so fisher(1, n, v) <= G(v) + bound < x: none of them
-// qualifies, and the search from s + 1 upwards finds the point the search from 0 finds. A
-// bisection on the grid for such an s lands next to the crossing, so the search that follows
-// makes a handful of evaluations instead of thousands. The predicate need not be monotone for
-// this: the bisection keeps an s at which it was seen to hold.
+// non-decreasing in v and lies in [0, 1].
+//
+// m = 1: the series has no subtracting loop: fisher forms w, z, the start terms and every
+// later term from positive numbers by products, quotients, square roots, sums of positive
+// numbers and one arctan (of condition at most 1, which the C library computes within an ulp):
+// each step adds at most u (the unit roundoff; 2u for the arctan) to the relative error of what
+// it forms. A pass of the j loop adds at most 7u to that of d and a term takes 7u more, and the
+// n / 2 terms are summed with positive partial sums; so the computed sum p_J is within K u
+// (1 + K u) relative of its exact value, K = 5 n + 50, and d is within K u too.
+//
+// Odd m >= 3: the same j loop (at w = x m / n) gives p_J and d, and then the i loop subtracts
+// M = (m - 1) / 2 terms. Each exact term is positive (products and quotients of positive
+// numbers), and the exact results after the passes fall from p_J to G(v) >= 0; so p_J <= 1,
+// every partial result lies in [0, 1] and the terms sum to at most 1. The y and the 2 / z of
+// that loop are within 7u and 5u of their exact values (w, z within 2u and 4u), a pass adds at
+// most 10u to the relative error of d and a term takes 7u more: each term is within
+// (K + 10 M + 7) u relative, and each subtraction adds u times a partial result. To first
+// order |fisher - G| <= K u p_J + (K + 10 M + 7) u (sum of the terms) + M u <= T u with
+// T = 2 K + 11 M + 7.
+//
+// So |fisher(m, n, v) - G(v)| <= bound = 2 T u, with T = K for m = 1 (there the error is relative:
+// 2 K u G(v) <= 2 K u), the clamping to [0, 1] included (the factor 2 covers the second-order terms
+// with room to spare). Now let s be a grid point with fisher(m, n, s) < x - 2 bound. For every grid
+// point v <= s, G(v) <= G(s) <= fisher(m, n, s) + bound < x - bound, so fisher(m, n, v) <= G(v) +
+// bound < x: none of them qualifies, and the search from s + 1 upwards finds the point the search
+// from 0 finds. A bisection on the grid for such an s lands next to the crossing, so the search
+// that follows makes a handful of evaluations instead of thousands. The predicate need not be
+// monotone for this: the bisection keeps an s at which it was seen to hold. (Even m have no j loop:
+// their evaluations are cheap, and their search starts at 0.)
 int safe_start(int m, int n, double x) {
-  if (m != 1 || n < 1) return 0;
+  if (m < 1 || m % 2 == 0 || n < 1) return 0;
   const double unit = DBL_EPSILON / 2;
   const double k = 5.0 * n + 50.0;
-  const double bound = 2.0 * k * unit * (1.0 + k * unit);
+  const double passes = (m - 1) / 2;
+  const double total = m == 1 ? k : 2.0 * k + 11.0 * passes + 7.0;
+  const double bound = 2.0 * total * unit * (1.0 + total * unit);
   const double below = x - 2.0 * bound;
   if (!(below > 0.0) || !(below < 1.0)) return 0;
   int low = 0;  // fisher is 0 at the point 0: the predicate holds there
-  int high = kGridPoints;
+  // The quantiles the programs meet lie below 8.192 for all but the smallest tables: the
+  // bracket starts there and doubles while the predicate still holds at its top.
+  int high = 8192;
+  while (high < kGridPoints && fisher(m, n, high * 0.001) < below) {
+    low = high;
+    high = std::min(2 * high, kGridPoints);
+  }
   while (high - low > 1) {
     const int middle = low + (high - low) / 2;
     if (fisher(m, n, middle * 0.001) < below) {

@@ -8,37 +8,50 @@
 
 #include "failure.h"
 #include "fit_stats.h"
+#include "huge_pages.h"
 #include "matrix.h"
 
 namespace velkor {
 
 namespace {
 
-// Adds the products of the `count` rows from `first` on (count <= 4) into the upper triangle of
-// xx and into sum_x and xy, each element taking its terms in row order: four rows at a time,
-// so each element of the triangle is loaded and stored once for all four.
+// Adds the products of the `count` rows from `first` on (count <= 8) into the upper triangle of
+// xx and into sum_x and xy, each element taking its terms in row order: eight rows at a time,
+// so each element of the triangle is loaded and stored once for all eight.
 __attribute__((always_inline)) inline void add_rows(const double* __restrict__ x,
                                                     const double* __restrict__ y, int n, int first,
                                                     int count, double* __restrict__ xx,
                                                     double* __restrict__ sum_x,
                                                     double* __restrict__ xy) {
   const double* r0 = x + cells(first, n);
-  const double* r1 = r0 + n;
-  const double* r2 = r1 + n;
-  const double* r3 = r2 + n;
   for (int a = 0; a < n; ++a) {
     double* out = xx + cells(a, n);
-    if (count == 4) {
+    if (count == 8) {
+      const double* r1 = r0 + n;
+      const double* r2 = r1 + n;
+      const double* r3 = r2 + n;
+      const double* r4 = r3 + n;
+      const double* r5 = r4 + n;
+      const double* r6 = r5 + n;
+      const double* r7 = r6 + n;
       const double a0 = r0[a];
       const double a1 = r1[a];
       const double a2 = r2[a];
       const double a3 = r3[a];
+      const double a4 = r4[a];
+      const double a5 = r5[a];
+      const double a6 = r6[a];
+      const double a7 = r7[a];
       for (int b = a; b < n; ++b) {
         double v = out[b];
         v += a0 * r0[b];
         v += a1 * r1[b];
         v += a2 * r2[b];
         v += a3 * r3[b];
+        v += a4 * r4[b];
+        v += a5 * r5[b];
+        v += a6 * r6[b];
+        v += a7 * r7[b];
         out[b] = v;
       }
     } else {
@@ -60,7 +73,7 @@ __attribute__((always_inline)) inline void add_all_rows(const double* x, const d
                                                         int n, double* xx, double* sum_x,
                                                         double* xy) {
   int i = 0;
-  for (; i + 4 <= m; i += 4) add_rows(x, y, n, i, 4, xx, sum_x, xy);
+  for (; i + 8 <= m; i += 8) add_rows(x, y, n, i, 8, xx, sum_x, xy);
   if (i < m) add_rows(x, y, n, i, m - i, xx, sum_x, xy);
 }
 
@@ -92,6 +105,9 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
     table.sum_x.assign(cells(n, 1), 0.0);
     table.xy.assign(cells(n, 1), 0.0);
     table.predicted.assign(cells(m, 1), 0.0);
+    table.columns.clear();
+    table.columns.reserve(cells(n, m));
+    prefer_huge_pages(table.columns.data(), sizeof(double) * table.columns.capacity());
     table.columns.assign(cells(n, m), 0.0);
   } catch (const std::bad_alloc&) {
     return false;
@@ -198,7 +214,7 @@ bool r2_at_most(const CrossProducts& table, const int* cols, int k, const double
 // stanerror's and corrcoef's sums, in their order.
 int regresion_from_products(CrossProducts& table, const double* y, const int* cols, int k,
                             double* c, double* errors, double& r2, std::string& failure,
-                            const double* floor) {
+                            const double* floor, double* se) {
   const int n = k + 1;
   const int m = table.m;
   try {
@@ -244,6 +260,7 @@ int regresion_from_products(CrossProducts& table, const double* y, const int* co
   const double s = std::sqrt(rss / static_cast<double>(m - n));
   for (int b = 0; b < n; ++b) errors[b] = s * errors[b];
   r2 = 1.0 - rss / table.tss;
+  if (se) *se = s;
   return 0;
 }
 

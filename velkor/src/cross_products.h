@@ -45,9 +45,11 @@ bool prepare_cross_products(CrossProducts& table, const double* x, const double*
 // what regresion notes on the design matrix, and on success sets r2 to corrcoef's value.
 // With a floor: returns 1 instead, r2 and the errors not formed, when the fit succeeds and its
 // r2 is proven to be at most *floor (the caller then only needs to know that it is no higher).
+// A fit that returns 0 sets *se, when given, to stanerror's value for the design matrix and c:
+// the same sum of squared residuals, formed once here.
 int regresion_from_products(CrossProducts& table, const double* y, const int* cols, int k,
                             double* c, double* errors, double& r2, std::string& failure,
-                            const double* floor = nullptr);
+                            const double* floor = nullptr, double* se = nullptr);
 
 // The report block's two further fits, the same numbers bit for bit as the engine's routines on
 // the design matrix [1 | x_cols] (cols: k 0-based X columns), at O(m k) each instead of

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -11,7 +13,9 @@
 
 #include "checked_file.h"
 #include "failure.h"
+#include "huge_pages.h"
 #include "matrix.h"
+#include "shard.h"
 
 namespace velkor {
 
@@ -244,20 +248,39 @@ class RowLayout {
   bool row_runs_on_ = false;
 };
 
+// fnv1a continued over the bytes of one value as they lie in memory. Made where the value is
+// stored, the hash's serial chain of multiplications runs beside the reading of the next value.
+inline std::uint64_t fnv1a_value(double value, std::uint64_t hash) {
+  unsigned char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  for (const unsigned char byte : bytes) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
 // The name of descriptor j for a message, or its number when the list has no name for it.
 std::string descriptor_label(const NameList& names, int count, int j) {
   if (j < count) return "descriptor '" + std::string(name_at(names, j)) + "'";
   return "descriptor no. " + std::to_string(j + 1);
 }
 
-// The m rows of n X values, each value with the one character behind it; false after the
-// message of the first that cannot be read or is not finite.
+// The m rows of n X values, each value with the one character behind it, hash continued over
+// them in storage order; false after the message of the first that cannot be read or is not
+// finite.
 bool read_x_values(Scanner& in, const char* file_name, std::FILE* out, int m, int n, int name_count,
-                   DataSet& data, RowLayout& layout) {
+                   DataSet& data, RowLayout& layout, std::uint64_t& hash) {
   double* x = data.x.data();
   for (int i = 0; i < m; ++i) {
     for (int j = 0; j < n; ++j) {
-      std::optional<double> value = in.read_double();
+      double number = 0.0;
+      std::optional<double> value;
+      if (in.read_decimal_in_block(number)) {
+        value = number;
+      } else {
+        value = in.read_double();
+      }
       const long line = in.line();
       if (value) in.read_char();  // the one character behind a value, whatever it is
       if (refuse_nul(in, file_name, out)) return false;
@@ -287,15 +310,17 @@ bool read_x_values(Scanner& in, const char* file_name, std::FILE* out, int m, in
       }
       layout.value_read(line, j);
       x[static_cast<std::size_t>(i) * n + j] = *value;
+      hash = fnv1a_value(*value, hash);
     }
   }
 
   return true;
 }
 
-// The m activities after the 'Y'; false after the message of the first that cannot be read or
-// is not finite.
-bool read_activities(Scanner& in, const char* file_name, std::FILE* out, int m, int n, double* y) {
+// The m activities after the 'Y', hash continued over them; false after the message of the
+// first that cannot be read or is not finite.
+bool read_activities(Scanner& in, const char* file_name, std::FILE* out, int m, int n, double* y,
+                     std::uint64_t& hash) {
   for (int i = 0; i < m; ++i) {
     std::optional<double> value = in.read_double();
     if (refuse_nul(in, file_name, out)) return false;
@@ -320,6 +345,7 @@ bool read_activities(Scanner& in, const char* file_name, std::FILE* out, int m, 
       return false;
     }
     y[i] = *value;
+    hash = fnv1a_value(*value, hash);
   }
   return true;
 }
@@ -327,12 +353,14 @@ bool read_activities(Scanner& in, const char* file_name, std::FILE* out, int m, 
 }  // namespace
 
 bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Console* dialogue, int m,
-                       int n, DataSet& data) {
+                       int n, DataSet& data, std::uint64_t* fingerprint) {
   if (!counts_usable(out, m, n)) return false;
   if (!counts_fit_file(in.stream(), file_name, out, m, n)) return false;
   data = DataSet{};
   data.file_name = file_name;
   try {
+    data.x.reserve(cells(m, n));
+    prefer_huge_pages(data.x.data(), sizeof(double) * data.x.capacity());
     data.x.assign(cells(m, n), 0.0);
     data.y.assign(cells(m, 1), 0.0);
   } catch (const std::exception&) {  // bad_alloc, or a size beyond what a vector can hold
@@ -353,8 +381,13 @@ bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Conso
   int name_count = 0;
   if (!read_names(in, file_name, out, dialogue, n, data.names, name_count)) return false;
 
+  // data_set_fingerprint's hash, made as the values are read: the counts, the names, then the
+  // values in the order in which they are stored, which is the order of the file.
+  const int counts[] = {data.m, data.n};
+  std::uint64_t hash = fnv1a(counts, sizeof counts, fnv1a_start);
+  hash = fnv1a(data.names.data(), data.names.size(), hash);
   RowLayout layout(n);
-  if (!read_x_values(in, file_name, out, m, n, name_count, data, layout)) return false;
+  if (!read_x_values(in, file_name, out, m, n, name_count, data, layout, hash)) return false;
 
   marker = in.read_char();
   if (refuse_nul(in, file_name, out)) return false;
@@ -364,8 +397,9 @@ bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Conso
                  n);
     return false;
   }
-  if (!read_activities(in, file_name, out, m, n, data.y.data())) return false;
+  if (!read_activities(in, file_name, out, m, n, data.y.data(), hash)) return false;
   layout.warn(file_name, out, m);
+  if (fingerprint) *fingerprint = hash;
   return true;
 }
 
@@ -390,7 +424,7 @@ bool read_data_file(const std::string& path, bool with_parameter_block, std::FIL
   const DataSetFile file = open_data_set_file(path, out);
   if (!file) return false;
   Scanner in(file.get());
-  in.read_whole_file();
+  in.read_in_blocks();
   in.skip_byte_order_mark();
   if (with_parameter_block && !read_parameter_block(in, path.c_str(), out, params)) return false;
   return read_data_section(in, path.c_str(), out, nullptr, params.no_compounds,
@@ -441,7 +475,7 @@ bool read_data_set_file(const std::string& path, std::FILE* out, bool echo,
   const DataSetFile file = open_data_set_file(path, out);
   if (!file) return false;
   Scanner in(file.get());
-  in.read_whole_file();
+  in.read_in_blocks();
   in.skip_byte_order_mark();
   int first = in.get();
   while (first == ' ' || first == '\t' || first == '\n' || first == '\r') first = in.get();
@@ -454,7 +488,7 @@ bool read_data_set_file(const std::string& path, std::FILE* out, bool echo,
     const DataSetFile counting = open_data_set_file(path, out);
     if (!counting) return false;
     Scanner ahead(counting.get());
-    ahead.read_whole_file();
+    ahead.read_in_blocks();
     ahead.skip_byte_order_mark();
     if (!count_data_section(ahead, path.c_str(), out, params.no_compounds, params.no_descriptors)) {
       return false;

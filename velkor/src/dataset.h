@@ -4,6 +4,7 @@
 // which the program saves a data set.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -78,9 +79,10 @@ bool counts_fit_file(std::FILE* file, const char* file_name, std::FILE* out, int
 // bytes and values that are not finite (NaN, infinities, numbers beyond the range of a double)
 // are refused with the line, the compound and the descriptor. When the rows are laid out one
 // per line except on some lines where a row runs on into the next one's line, one warning line
-// names the first line whose count of values differs from n.
+// names the first line whose count of values differs from n. When the section has been read
+// and fingerprint is not null, it receives data_set_fingerprint(data), made during the read.
 bool read_data_section(Scanner& in, const char* file_name, std::FILE* out, Console* dialogue, int m,
-                       int n, DataSet& data);
+                       int n, DataSet& data, std::uint64_t* fingerprint = nullptr);
 
 // Reads the data set file at path without any dialogue: with with_parameter_block, the
 // parameter block (echoed to out) gives the counts and fills params; without it, the counts

@@ -383,7 +383,7 @@ int run_on_file(Run& run, const std::string& data_file, const std::string& repor
     return kFailure;
   }
   Scanner in(data_stream.get());
-  in.read_whole_file();
+  in.read_in_blocks();
   in.skip_byte_order_mark();
   if (run.batch()) {
     if (const int status = start_batch_report(run, in, data_file, report_file, report, env, params);
@@ -391,13 +391,13 @@ int run_on_file(Run& run, const std::string& data_file, const std::string& repor
       return status;
   }
   DataSet data;
+  std::uint64_t data_fingerprint = 0;  // data_set_fingerprint of the data as read
   if (!read_data_section(in, data_file.c_str(), run.out, run.batch() ? nullptr : &run.console,
-                         params.no_compounds, params.no_descriptors, data)) {
+                         params.no_compounds, params.no_descriptors, data, &data_fingerprint)) {
     return kFailure;
   }
   data_stream.reset();
   run.check_report();
-  const std::uint64_t data_fingerprint = data_set_fingerprint(data);
 
   const SearchResult outcome =
       run.batch() ? run_batch(run, data, params,

@@ -116,7 +116,8 @@ ModelSummary print_model_block(Run& run, const BlockStyle& style, const NameList
     std::fprintf(out, "U n d e f i n e d corellation coefficient !!!\n");
   }
   std::fprintf(out, "\nMultiple r: %7lf\tr-squared: %7lf", std::sqrt(r2), r2);
-  const double se = stanerror(model.design, model.y, model.c, m, k + 1, failure);
+  const double se =
+      model.se ? *model.se : stanerror(model.design, model.y, model.c, m, k + 1, failure);
   print_failure(out, failure);
   const double f = (m - k - 1) * r2 / (k * (1.0 - r2));
   summary.se = se;

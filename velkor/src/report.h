@@ -35,6 +35,9 @@ struct ReportedModel {
   // The cross-products of the X matrix that `columns` index, or null: with it (and fast fits)
   // the fits without the constant and of each descriptor on the others are taken from it.
   CrossProducts* products = nullptr;
+  // The standard error stanerror gives for design, y and c, when the fit has formed it already
+  // (regresion_from_products); null: the block forms it.
+  const double* se = nullptr;
 };
 
 // The numbers of one printed block, exact (the block shows them rounded), for a program that

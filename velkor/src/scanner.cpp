@@ -6,7 +6,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -78,24 +81,32 @@ int Scanner::raw() {
   return c;
 }
 
-void Scanner::read_whole_file() {
+void Scanner::read_in_blocks() {
   struct stat info {};
   if (!stream_ || fstat(fileno(stream_), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  // One byte more than the size, so that a file that has grown since shows it by filling it.
-  std::size_t size = 0;
-  try {
-    whole_.resize(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1);
-    for (;;) {
-      size += std::fread(whole_.data() + size, 1, whole_.size() - size, stream_);
-      if (size < whole_.size()) break;
-      whole_.resize(2 * whole_.size());
-    }
-  } catch (const std::exception&) {
-    // No memory for it: what has been read is kept, and the rest is read from the stream.
-  }
-  whole_.resize(size);
-  at_ = reinterpret_cast<const unsigned char*>(whole_.data());
-  end_ = at_ + whole_.size();
+  // Blocks of kBlock bytes; a smaller file in one block of one byte more than its size, so that
+  // a file that has grown since shows it by filling it. One block is reused for the whole file:
+  // it stays in the processor's cache, and no page of memory is mapped per block.
+  constexpr std::size_t kBlock = std::size_t{1} << 17;
+  const auto size = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+  block_size_ = size < kBlock ? size + 1 : kBlock;
+  // One byte more for the NUL behind the text. Not cleared: the reads see only what fread
+  // filled, and that NUL.
+  block_.reset(new (std::nothrow) unsigned char[block_size_ + 1]);
+  if (block_) fill_block();  // without memory for it, the reads take the stream's characters
+}
+
+bool Scanner::fill_block() {
+  const std::size_t got = std::fread(block_.get(), 1, block_size_, stream_);
+  block_[got] = '\0';
+  at_ = block_.get();
+  end_ = at_ + got;
+  return got > 0;
+}
+
+int Scanner::next_block() {
+  if (block_ && fill_block()) return *at_++;
+  return getc_unlocked(stream_);
 }
 
 // A character at or below the carriage return (or EOF): line ends, a CR before LF, NUL bytes.
@@ -261,14 +272,14 @@ std::optional<double> Scanner::read_double() {
   return std::strtod(text.c_str(), nullptr);
 }
 
-// read_double for a decimal number that lies whole in the text read into memory, with its
+// read_double for a decimal number that lies whole in the block read into memory, with its
 // white space before it and the character after it, while nothing is pushed back: the same
 // characters taken, the same state after and the same value as the reads character by
 // character. False, with nothing taken, for every other input, which those reads then take:
 // other white space, hexadecimal numbers, inf and nan, refusals, an exponent mark without
-// digits, a number followed by a NUL or by the end of the text.
+// digits, a number followed by a NUL or by the end of the block.
 bool Scanner::read_decimal_in_memory(double& value) {
-  // The text ends in a NUL, which is no digit, no space, no sign and no point: the scans stop
+  // The block ends in a NUL, which is no digit, no space, no sign and no point: the scans stop
   // at the end without testing for it.
   const unsigned char* p = at_;
   const unsigned char* const end = end_;

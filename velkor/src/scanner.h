@@ -1,10 +1,11 @@
 // Formatted reading over a C stream with the semantics of the C library's "%i", "%lf", "%s"
 // and "%c" conversions. A carriage return directly before a line feed is not seen, as text
 // files were read on the platform the data files come from. Owns nothing but its pushback and,
-// after read_whole_file, the file's text.
+// after read_in_blocks, a block of the file's text.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,13 @@ class Scanner {
   std::optional<std::string> read_word();  // "%s"
   int read_char() { return get(); }        // "%c"
 
+  // read_double's fast path alone: true with the value for a decimal number that lies whole in
+  // the block read into memory (see read_decimal_in_memory); false, with nothing taken, for
+  // everything else, which read_double then takes.
+  bool read_decimal_in_block(double& value) {
+    return back_.empty() && at_ < end_ && read_decimal_in_memory(value);
+  }
+
   // True once a read has met the end of the stream (the C library's end-of-file indicator).
   bool eof() const { return eof_; }
 
@@ -66,11 +74,11 @@ class Scanner {
   // file only.
   void skip_byte_order_mark();
 
-  // When the stream is a regular file, reads the rest of it into memory at once, and the reads
-  // take their characters from there: the same characters as from the stream, at less cost per
-  // character. Other streams (pipes, terminals) are left to be read as they come, a character
-  // at a time. Call before the first read.
-  void read_whole_file();
+  // When the stream is a regular file, reads the rest of it into memory in large blocks, and the
+  // reads take their characters from there: the same characters as from the stream, at less
+  // cost per character. Other streams (pipes, terminals) are left to be read as they come, a
+  // character at a time. Call before the first read.
+  void read_in_blocks();
 
   // The stream read (null for none).
   std::FILE* stream() const { return stream_; }
@@ -87,9 +95,11 @@ class Scanner {
 
  private:
   static bool plain(int c) { return c > '\r' || c == '\t'; }
-  // The next character of the input, ahead of the pushback: from the text read into memory
-  // while any of it is left, then from the stream (one reader per stream).
-  int next() { return at_ < end_ ? *at_++ : getc_unlocked(stream_); }
+  // The next character of the input, ahead of the pushback: from the blocks read into memory
+  // while the file has any left, then from the stream (one reader per stream).
+  int next() { return at_ < end_ ? *at_++ : next_block(); }
+  int next_block();   // at the end of a block: the next block's first character, or the stream's
+  bool fill_block();  // reads the next block of the file; false at its end
   int raw();
   int special(int c);  // what get does with c from raw(): line ends, a CR before LF, NUL
   void skip_space();
@@ -103,10 +113,11 @@ class Scanner {
   int take_exponent(int mark, std::string& text);
 
   std::FILE* stream_;
-  std::string whole_;                   // the text read by read_whole_file
-  const unsigned char* at_ = nullptr;   // the next character of whole_ not yet read
-  const unsigned char* end_ = nullptr;  // the end of whole_
-  std::string back_;                    // pushed-back characters, last one on top
+  std::unique_ptr<unsigned char[]> block_;  // a block of the file (read_in_blocks), NUL after it
+  std::size_t block_size_ = 0;              // the most that block_ holds, the NUL not counted
+  const unsigned char* at_ = nullptr;       // the next character of block_ not yet read
+  const unsigned char* end_ = nullptr;      // the end of the text in block_
+  std::string back_;                        // pushed-back characters, last one on top
   bool eof_ = false;
   long line_count_ = 0;  // characters consumed on the current line
   long previous_line_count_ = 0;

@@ -159,8 +159,10 @@ class CandidateScreen {
   // the first j descriptors fix), so one more descriptor costs one rank-one update of a level
   // instead of a row of L per candidate.
   void prepare_tree();
+  bool tree_step(int j);
   void tree_add(int j);
   bool tree_sweep(int from, double* verdicts, double kor);
+  void sweep_rows(int from_a, int from_c, double kor);
   bool pairs_swept_ = false;
   int pairs_a_ = 0;
   int pairs_c_ = 0;

@@ -70,20 +70,15 @@ void CandidateScreen::prepare_tree() {
 }
 
 // Adds the prefix's descriptor j (level j, with the first j taken out) to the prefix of j
-// descriptors: the quantities of set_level for the prefix of j + 1, and level j + 1 for the
-// columns above it when a later prefix descriptor needs it. Its rows run in the widest vector
-// registers the processor has; the numbers are the same either way.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-void CandidateScreen::tree_add(int j) {
-  const int n = n_, k = k_;
+// descriptors: the quantities of set_level for the prefix of j + 1. False when that prefix
+// proves nothing.
+inline bool CandidateScreen::tree_step(int j) {
   const int q = tree_col_[j];
   const double d = tree_diag_[j][q];
   // A pivot this small means a (nearly) dependent column: the screen cannot prove the fit.
   if (tree_broken_[j] || unusable_[q] || !(d > 1e-14)) {
     tree_broken_[j + 1] = 1;
-    return;
+    return false;
   }
   tree_broken_[j + 1] = 0;
   const double inv_d = 1.0 / d;
@@ -102,6 +97,22 @@ void CandidateScreen::tree_add(int j) {
   tree_inv_d_[j + 1] = inv_d;
   tree_last_wy_[j + 1] = wy;
   tree_last_wm_[j + 1] = wm;
+  return true;
+}
+
+// tree_step, and level j + 1 for the columns above the descriptor when a later prefix
+// descriptor needs it. Its rows run in the widest vector registers the processor has; the
+// numbers are the same either way.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void CandidateScreen::tree_add(int j) {
+  const int n = n_, k = k_;
+  if (!tree_step(j)) return;
+  const int q = tree_col_[j];
+  const double inv_d = tree_inv_d_[j + 1];
+  const double wy = tree_last_wy_[j + 1];
+  const double wm = tree_last_wm_[j + 1];
   if (j + 1 > k - 2) return;  // the sweep reads level j itself
   const std::size_t stride = static_cast<std::size_t>(n);
   const double* __restrict res = tree_level(j);
@@ -131,12 +142,9 @@ void CandidateScreen::tree_add(int j) {
 
 // build_sweep's last level for every column from `from` on, from level k - 2 and the prefix's
 // last descriptor a. True when a verdict of from ... n - 1 does not rule its candidate out
-// against kor. Where the processor has wider vector registers the loop runs four or eight
-// columns at once; the numbers are the same either way.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-bool CandidateScreen::tree_sweep(int from, double* verdicts, double kor) {
+// against kor. Inlined into sweep_rows, whose loop over the rows it serves.
+[[gnu::always_inline]] inline bool CandidateScreen::tree_sweep(int from, double* verdicts,
+                                                               double kor) {
   const int n = n_, k = k_;
   const int p = k - 1;  // prefix descriptors
   const int a = tree_col_[p - 1];
@@ -195,6 +203,29 @@ bool CandidateScreen::tree_sweep(int from, double* verdicts, double kor) {
   return open != 0;
 }
 
+// The rows of sweep_pairs, a from from_a on (with a = from_a, its columns from from_c on): the
+// prefix's descriptor q = k - 2 set to a, then its verdicts. Where the processor has wider
+// vector registers the rows run four or eight columns at once; the numbers are the same
+// either way.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void CandidateScreen::sweep_rows(int from_a, int from_c, double kor) {
+  const int n = n_;
+  const int q = k_ - 2;  // descriptors before the pair
+  for (int a = from_a; a < n - 1; ++a) {
+    tree_col_[q] = a;
+    double* row = pair_cut_.data() + static_cast<std::size_t>(a) * static_cast<std::size_t>(n);
+    const int from = a == from_a ? from_c : a + 1;
+    if (!tree_step(q)) {
+      std::fill(row + from, row + n, NAN);
+      pair_open_[a] = 1;
+    } else {
+      pair_open_[a] = tree_sweep(from, row, kor);
+    }
+  }
+}
+
 }  // namespace velkor
 
 namespace velkor {
@@ -202,7 +233,7 @@ namespace velkor {
 const double* CandidateScreen::sweep_pairs(const int* selected, int from_a, int from_c,
                                            double kor) {
   if (!active_ || !tree_ready_) return nullptr;
-  const int n = n_, k = k_;
+  const int k = k_;
   const int q = k - 2;  // descriptors before the pair
   int j = 0;
   while (j < q && tree_col_[j] == selected[j] - 1) ++j;
@@ -220,18 +251,7 @@ const double* CandidateScreen::sweep_pairs(const int* selected, int from_a, int 
   pairs_swept_ = true;
   pairs_a_ = from_a;
   pairs_c_ = from_c;
-  for (int a = from_a; a < n - 1; ++a) {
-    tree_col_[q] = a;
-    tree_add(q);
-    double* row = pair_cut_.data() + static_cast<std::size_t>(a) * static_cast<std::size_t>(n);
-    const int from = a == from_a ? from_c : a + 1;
-    if (tree_broken_[q + 1]) {
-      std::fill(row + from, row + n, NAN);
-      pair_open_[a] = 1;
-    } else {
-      pair_open_[a] = tree_sweep(from, row, kor);
-    }
-  }
+  sweep_rows(from_a, from_c, kor);
   tree_col_[q] = -1;
   return pair_cut_.data();
 }

@@ -126,6 +126,11 @@ TEST(Critical, FasterSearchFindsThePlainSearchsGridPoint) {
   }
   dfs.emplace_back(1, 4390);
   dfs.emplace_back(1, 4391);
+  // The degrees of freedom of a forward or stepwise search of ten descriptors in 4401 compounds.
+  for (int m = 1; m <= 11; m += 2) {
+    dfs.emplace_back(m, 4400 - m);
+    dfs.emplace_back(m, 4401 - m);
+  }
   for (int round = 0; round < 2; ++round) {
     for (const auto& [m, n] : dfs) {
       for (double p : {0.95, 0.5, 0.9}) {
@@ -136,6 +141,18 @@ TEST(Critical, FasterSearchFindsThePlainSearchsGridPoint) {
           EXPECT_EQ(tcrit(n, p), std::sqrt(plain));
         }
       }
+    }
+  }
+}
+
+// Odd numerators start their search from a bisection guarded by an error bound of the series:
+// every pair of degrees of freedom that a model of up to 15 descriptors in up to 116 compounds
+// meets, at the probability the programs ask for, finds the plain search's grid point.
+TEST(Critical, OddNumeratorsFindThePlainSearchsGridPointForEverySmallTable) {
+  for (int m = 3; m <= 15; m += 2) {
+    for (int n = 1; n <= 100; ++n) {
+      SCOPED_TRACE(testing::Message() << "F(" << m << "," << n << ")");
+      EXPECT_EQ(fcrit(m, n, 0.95), fcrit_plain(m, n, 0.95));
     }
   }
 }

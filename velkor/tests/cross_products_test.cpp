@@ -39,6 +39,31 @@ void expect_engine_bits(const DataSet& d, const std::vector<std::vector<int>>& m
     const int k = static_cast<int>(cols.size());
     const std::vector<double> design = design_of(d, cols);
     std::string failure;
+    // The fit itself: coefficients, errors, r2 and the standard error it hands the block.
+    std::vector<double> c(k + 1, 0.0);
+    std::vector<double> errors(k + 1, 0.0);
+    const int engine_fit =
+        velkor::regresion(design.data(), d.y.data(), c.data(), errors.data(), d.m, k + 1, failure);
+    std::vector<double> table_c(k + 1, 0.0);
+    std::vector<double> table_errors(k + 1, 0.0);
+    double table_r2 = 0.0;
+    double table_se = -7.0;
+    std::string table_failure;
+    const int table_fit = velkor::regresion_from_products(
+        table, d.y.data(), cols.data(), k, table_c.data(), table_errors.data(), table_r2,
+        table_failure, nullptr, &table_se);
+    ASSERT_EQ(table_fit, engine_fit) << failure;
+    if (engine_fit == 0) {
+      for (int j = 0; j <= k; ++j) {
+        EXPECT_TRUE(same_bits(table_c[j], c[j])) << j;
+        EXPECT_TRUE(same_bits(table_errors[j], errors[j])) << j;
+      }
+      const double r2 = velkor::corrcoef(design.data(), d.y.data(), c.data(), d.m, k + 1, failure);
+      EXPECT_TRUE(same_bits(table_r2, r2)) << table_r2 << " " << r2;
+      const double se = velkor::stanerror(design.data(), d.y.data(), c.data(), d.m, k + 1, failure);
+      EXPECT_TRUE(same_bits(table_se, se)) << table_se << " " << se;
+    }
+    failure.clear();
     const velkor::NoConstantFit plain =
         velkor::nokonst(design.data(), d.y.data(), d.m, k + 1, failure);
     const auto fast = velkor::nokonst_from_products(table, d.y.data(), cols.data(), k);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "models_file.h"
 #include "test_support.h"
 
 namespace {
@@ -137,6 +139,68 @@ TEST(DataSection, MessagesForEveryFault) {
                                         c.batch ? nullptr : &mem.console, c.m, c.n, data);
     EXPECT_EQ(mem.take(), c.printed);
     EXPECT_EQ(ok, c.ok);
+  }
+}
+
+// The fingerprint made while the section is read is the one made afterwards over the data read
+// (the counts, the names, the X values and the activities as stored), for sections read from
+// a stream and from a file in memory, with every kind of number text the reader takes: those
+// converted exactly in one pass, those left to strtod, exponents, signs, CR LF line ends and a
+// name count that the dialogue lets pass.
+TEST(DataSection, FingerprintMadeWhileReadingIsThatOfTheDataRead) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int m;
+    int n;
+  };
+  const Case cases[] = {
+      {"short decimals", "X logP MR\n1.2 3.4\n2.0 4.1\n0.7 2.9\nY\n5.1\n6.3\n4.8\n", 3, 2},
+      {"long mantissas and exponents",
+       "X a b\n0.12345678901234567890 -3e-30\n+7.5E+2 -0\nY\n1e308\n-.5\n", 2, 2},
+      {"hexadecimal and CR LF", "X a b\r\n0x1p-3 2\r\n3 0x.8\r\nY\r\n1\r\n2\r\n", 2, 2},
+      {"more names than descriptors", "X a b c\n1 2\n3 4\nY\n1\n2\n", 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool from_file : {false, true}) {
+      SCOPED_TRACE(from_file ? "file in memory" : "stream");
+      const std::string path = velkor_test::scratch_dir("fingerprint") + "/d.txt";
+      velkor_test::write_file(path, c.text);
+      std::FILE* file = from_file ? std::fopen(path.c_str(), "r") : nullptr;
+      TextStream stream(c.text);
+      velkor::Scanner on_file(file);
+      velkor::Scanner& in = from_file ? on_file : stream.scanner;
+      if (from_file) in.read_in_blocks();
+      MemoryRun mem("\n");
+      velkor::DataSet data;
+      std::uint64_t fingerprint = 0;
+      ASSERT_TRUE(velkor::read_data_section(in, "d.txt", mem.out, &mem.console, c.m, c.n, data,
+                                            &fingerprint));
+      if (file) std::fclose(file);
+      EXPECT_EQ(fingerprint, velkor::data_set_fingerprint(data));
+    }
+  }
+  for (const char* set : {"phenet", "fish_toxicity", "aquatictox", "meltingpoint"}) {
+    SCOPED_TRACE(set);
+    const std::string stem = std::string(QSAR_SHARED_DATA) + "/qsar/" + set + "/" + set;
+    std::ifstream counts(stem + ".counts");
+    int m = 0;
+    int n = 0;
+    if (!(counts >> m >> n)) continue;  // the shared data is absent
+    std::FILE* file = std::fopen((stem + ".txt").c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    velkor::Scanner in(file);
+    in.read_in_blocks();
+    in.skip_byte_order_mark();
+    MemoryRun mem;
+    velkor::DataSet data;
+    std::uint64_t fingerprint = 0;
+    const bool read =
+        velkor::read_data_section(in, set, mem.out, nullptr, m, n, data, &fingerprint);
+    std::fclose(file);
+    ASSERT_TRUE(read) << mem.take();
+    EXPECT_EQ(fingerprint, velkor::data_set_fingerprint(data));
   }
 }
 

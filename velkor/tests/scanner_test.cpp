@@ -172,7 +172,7 @@ TEST(Scanner, EveryDecimalReadsAsStrtodReadsIt) {
       text += "e" + std::to_string(static_cast<int>(rnd.uniform() * 60) - 30);
     texts.push_back(text);
   }
-  std::string all;  // the same texts in one regular file, read whole into memory
+  std::string all;  // the same texts in one regular file, read in blocks
   const char* separators[] = {"\t", "\n", " ", "\r\n", "\t\n"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
@@ -188,7 +188,7 @@ TEST(Scanner, EveryDecimalReadsAsStrtodReadsIt) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   ASSERT_NE(file, nullptr);
   velkor::Scanner whole(file);
-  whole.read_whole_file();
+  whole.read_in_blocks();
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     const std::optional<double> value = whole.read_double();
@@ -326,7 +326,7 @@ std::string read_log(velkor::Scanner& in, bool byte_order_mark) {
   return log;
 }
 
-// A regular file read whole into memory gives every read the same characters, values and
+// A regular file read into memory in blocks gives every read the same characters, values and
 // states as the same bytes read from a stream character by character.
 TEST(Scanner, AWholeFileReadsAsTheStreamReadsIt) {
   std::string long_digits(40, '7');
@@ -357,16 +357,27 @@ TEST(Scanner, AWholeFileReadsAsTheStreamReadsIt) {
     if (t % 2 == 1) text.pop_back();  // the last token at the end of the file
     texts.push_back(text);
   }
+  // Files of about one block of the reads (128 KiB) and of many blocks: every kind of token is
+  // cut by the end of a block somewhere, and the smaller files fill their one block or not.
+  for (const std::size_t size : {std::size_t{1} << 17, (std::size_t{1} << 17) - 1,
+                                 (std::size_t{1} << 17) + 1, (std::size_t{1} << 21) + 5}) {
+    std::string text;
+    while (text.size() < size) {
+      text += tokens[static_cast<int>(rnd.uniform() * 15)];
+      text += separators[static_cast<int>(rnd.uniform() * 4)];
+    }
+    text.resize(size);
+    texts.push_back(text);
+  }
   const std::string path = testing::TempDir() + "/scanner_whole_file.txt";
   for (const std::string& text : texts) {
     for (bool mark : {false, true}) {
-      SCOPED_TRACE(text);
+      SCOPED_TRACE(text.size() > 200 ? text.substr(0, 200) + "..." : text);
       velkor_test::write_file(path, text);
       std::FILE* file = std::fopen(path.c_str(), "r");
       ASSERT_NE(file, nullptr);
       velkor::Scanner whole(file);
-      whole.read_whole_file();
-      EXPECT_EQ(std::ftell(file), static_cast<long>(text.size()));  // read at once
+      whole.read_in_blocks();
       const std::string got = read_log(whole, mark);
       std::fclose(file);
       TextStream stream(text);

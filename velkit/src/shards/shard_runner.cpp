@@ -261,6 +261,10 @@ constexpr std::chrono::milliseconds kPaceWindow{100};
 // was asked on may have been off).
 constexpr std::chrono::milliseconds kAskAgain{200};
 
+// When a part fails, the parts before it that have not begun their search are waited for this
+// long at most, in case they fail alike.
+constexpr std::chrono::seconds kFailureWait{2};
+
 // A new part for the ranks a running part has left: files named after its number.
 ShardJob new_part(const ShardPlan& plan, int number, const std::string& part) {
   ShardJob job;
@@ -565,9 +569,23 @@ ShardOutcome run_shards(const ShardPlan& plan, std::deque<ShardJob>& jobs,
       return outcome;
     }
     if (ShardJob* failed = reap(plan, jobs, ended)) {
-      stop_all(jobs);
       // Parts start without waiting for each other, so when they all fail alike (a data set
-      // velkor refuses) any of them may end first: the first of them in order is told.
+      // velkor refuses) any of them may end first: the first of them in order is told. The
+      // parts before it that still run are given the time to fail too, until each has ended or
+      // begun its search (it has read the data set then), a little while at most.
+      const std::size_t before = static_cast<std::size_t>(failed->number - 1);
+      const auto given = std::chrono::steady_clock::now() + kFailureWait;
+      auto undecided = [&jobs, before] {
+        for (std::size_t i = 0; i < before; ++i) {
+          if (jobs[i].pid > 0 && !jobs[i].range_known) return true;
+        }
+        return false;
+      };
+      while (undecided() && stop_signal == 0 && std::chrono::steady_clock::now() < given) {
+        wait_for_progress(plan, jobs);
+        reap(plan, jobs, ended);
+      }
+      stop_all(jobs);
       for (ShardJob& job : jobs) {
         if (&job == failed) break;
         if (job.start_errno != 0 || (WIFEXITED(job.status) && WEXITSTATUS(job.status) != 0)) {

@@ -185,6 +185,26 @@ TEST(HeavyCommand, AFailingShardFailsTheRunWithItsMessage) {
   EXPECT_EQ(run_command(in_folder + " heavy -s 0 data.txt").status, 2);
 }
 
+// When every part fails alike (a data set velkor refuses), the first part is told, though a
+// later one failed first: the parts before a failed one are waited for until they end or begin
+// their search.
+TEST(HeavyCommand, PartsThatFailAlikeAreToldByTheFirst) {
+  const std::string folder = scratch_folder("heavy_fail_alike");
+  write_whole_file(folder + "/data.txt",
+                   "4\n2h\n0.8\n1\n0\n0.8\n1\nX\ta\tb\n1\t2\n2\t1\n3\t5\n4\t4\nY\n1\n2\n3\n4\n");
+  // Shard 1 takes longer to fail than the others.
+  write_whole_file(folder + "/slow_first.sh",
+                   "#!/bin/sh\ncase $VELKOR_SHARD in 1/*) sleep 0.3;; esac\n"
+                   "echo \"fails as $VELKOR_SHARD\"\nexit 3\n");
+  ASSERT_EQ(run_command("chmod +x " + shell_quoted(folder + "/slow_first.sh")).status, 0);
+  const ProgramResult run =
+      run_command("cd " + shell_quoted(folder) + " && " + shell_quoted(VELKIT_BIN) +
+                  " heavy -j 2 --velkor ./slow_first.sh data.txt out.vkr");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "velkit heavy: shard 1/2 ended with status 3: fails as 1/2.\n");
+  EXPECT_EQ(entries_starting(folder, "out.vkr"), 0);
+}
+
 TEST(HeavyCommand, InterruptStopsEveryShard) {
   if (!file_exists(kAquatictox)) GTEST_SKIP() << "shared data absent: " << kAquatictox;
   const std::string folder = scratch_folder("heavy_interrupt");

@@ -288,7 +288,8 @@ SearchResult stepfor(Run& run, const DataSet& data, int variables, double max) {
     s.from_products = false;
   }
   try {
-    s.selected[0] = first_descriptor(run, data, block_title('s'), s.result);
+    s.selected[0] = first_descriptor(run, data, block_title('s'), s.result,
+                                     s.from_products ? s.products.columns.data() : nullptr);
   } catch (const std::bad_alloc&) {
     return shortage("Shortage of memory. \n");
   }
