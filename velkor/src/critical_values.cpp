@@ -213,7 +213,13 @@ int safe_start(int m, int n, double x) {
   const double below = x - 2.0 * bound;
   if (!(below > 0.0) || !(below < 1.0)) return 0;
   int low = 0;  // fisher is 0 at the point 0: the predicate holds there
-  int high = kGridPoints;
+  // The quantiles the programs meet lie below 8.192 for all but the smallest tables: the
+  // bracket starts there and doubles while the predicate still holds at its top.
+  int high = 8192;
+  while (high < kGridPoints && fisher(m, n, high * 0.001) < below) {
+    low = high;
+    high = std::min(2 * high, kGridPoints);
+  }
   while (high - low > 1) {
     const int middle = low + (high - low) / 2;
     if (fisher(m, n, middle * 0.001) < below) {
