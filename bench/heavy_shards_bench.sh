@@ -42,4 +42,16 @@ printf 'velkit heavy --jobs %s, %s shards: %.2f s (CPU %.2f s, %.2f x one proces
   "$jobs" "$count" "$sharded" "$sharded_cpu" "$(echo "$sharded_cpu / $single_cpu" | bc -l)"
 printf 'speed-up %.2f on %s cores (goal %.1f); reports %s; load average before: %s\n' \
   "$(echo "$single / $sharded" | bc -l)" "$jobs" "$(echo "0.6 * $jobs" | bc -l)" "$same" "$load"
+# What one part costs on its own, its start-up (reading, the screen's tables, the floor) and its
+# share of the search: the first part of a split in as many parts as jobs, and a middle one,
+# median wall time of five runs each.
+part_ms() {
+  local TIMEFORMAT='%R'
+  for _ in 1 2 3 4 5; do
+    { time VELKOR_SHARD="$1" "$OLDPWD/$velkor" -f aquatictox.txt part.vkr >/dev/null 2>&1; } 2>&1
+  done | sort -n | sed -n 3p | awk '{printf "%.1f", $1 * 1000}'
+}
+middle=$(((jobs + 1) / 2))
+printf 'one part of %s alone: VELKOR_SHARD=1/%s %s ms, %s/%s %s ms (median of 5)\n' "$jobs" \
+  "$jobs" "$(part_ms "1/$jobs")" "$middle" "$jobs" "$(part_ms "$middle/$jobs")"
 [ "$same" = identical ]
