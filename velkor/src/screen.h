@@ -171,7 +171,8 @@ class CandidateScreen {
   bool tree_ready_ = false;
   int tree_valid_ = 0;                         // prefix descriptors whose levels are current
   std::vector<int> tree_col_;                  // the k - 1 prefix columns, -1 when unset
-  std::vector<std::vector<double>> tree_res_;  // per level from 1: n x n, rows <= columns used
+  std::vector<std::vector<double>> tree_res_;  // levels 1 ... k - 3: n x n, rows <= columns used
+  std::vector<double> tree_zero_;              // n zeros, the level before level 0
   // Level j's matrix: corr_ for level 0.
   const double* tree_level(int j) const {
     return j == 0 ? corr_.data() : tree_res_[static_cast<std::size_t>(j) - 1].data();

@@ -36,8 +36,11 @@ void CandidateScreen::prepare_tree() {
   try {
     const std::size_t pad = kSweepPad;
     // Level 0 is corr_ itself; the others are formed as the prefixes come.
-    tree_res_.resize(levels - 1);
+    // Level 0 is corr_ itself; levels 1 ... k - 3 are formed as the prefixes come. Level k - 2,
+    // the one the sweep reads, is formed row by row as the sweep reads it (tree_sweep).
+    tree_res_.resize(levels > 2 ? levels - 2 : 0);
     for (std::vector<double>& level : tree_res_) level.assign(cells(n, n) + pad, 0.0);
+    tree_zero_.assign(cells(n, 1) + pad, 0.0);
     tree_diag_.assign(levels, std::vector<double>(cells(n, 1) + pad, 0.0));
     tree_wy_.assign(levels, std::vector<double>(cells(n, 1) + pad, 0.0));
     tree_wm_.assign(levels, std::vector<double>(cells(n, 1) + pad, 0.0));
@@ -117,7 +120,6 @@ void CandidateScreen::tree_add(int j) {
   const std::size_t stride = static_cast<std::size_t>(n);
   const double* __restrict res = tree_level(j);
   const double* __restrict row_q = res + static_cast<std::size_t>(q) * stride;
-  double* __restrict out = tree_res_[j].data();  // level j + 1
   const double* __restrict wy_in = tree_wy_[j].data();
   const double* __restrict wm_in = tree_wm_[j].data();
   const double* __restrict top_in = tree_top_[j].data();
@@ -126,13 +128,19 @@ void CandidateScreen::tree_add(int j) {
   double* __restrict wy_out = tree_wy_[j + 1].data();
   double* __restrict wm_out = tree_wm_[j + 1].data();
   double* __restrict top_out = tree_top_[j + 1].data();
+  // The last level's matrix is the sweep's to form (tree_sweep): only its diagonal here.
+  double* __restrict out = j + 1 < k - 2 ? tree_res_[j].data() : nullptr;  // level j + 1
   for (int a = q + 1; a < n; ++a) {
     const double l = row_q[a] * inv_d;
     const std::size_t at = static_cast<std::size_t>(a) * stride;
     const double* __restrict row_a = res + at;
-    double* __restrict out_a = out + at;
-    for (int c = a; c < n; ++c) out_a[c] = row_a[c] - l * row_q[c];
-    diag_out[a] = out_a[a];
+    if (out) {
+      double* __restrict out_a = out + at;
+      for (int c = a; c < n; ++c) out_a[c] = row_a[c] - l * row_q[c];
+      diag_out[a] = out_a[a];
+    } else {
+      diag_out[a] = row_a[a] - l * row_q[a];
+    }
     wy_out[a] = wy_in[a] - l * wy;
     wm_out[a] = wm_in[a] - l * wm;
     // paircorcoef(q, a): the pair in the order incorrel takes it. A NaN is passed over.
@@ -149,7 +157,21 @@ void CandidateScreen::tree_add(int j) {
   const int p = k - 1;  // prefix descriptors
   const int a = tree_col_[p - 1];
   const std::size_t row_at = static_cast<std::size_t>(a) * static_cast<std::size_t>(n);
-  const double* __restrict row_a = tree_level(p - 1) + row_at;
+  // Row a of level k - 2 is row a of level k - 3 less l times the row of that level's
+  // descriptor b, element by element as tree_add forms a level; with k = 2 it is row a of
+  // corr_ less 0 times zeros, the row itself to the bit.
+  const double* __restrict prev_a = tree_zero_.data();
+  const double* __restrict prev_b = tree_zero_.data();
+  double l_a = 0.0;
+  if (k >= 3) {
+    const int b = tree_col_[k - 3];
+    const double* level = tree_level(k - 3);
+    prev_a = level + row_at;
+    prev_b = level + static_cast<std::size_t>(b) * static_cast<std::size_t>(n);
+    l_a = prev_b[a] * tree_inv_d_[k - 2];
+  } else {
+    prev_a = corr_.data() + row_at;
+  }
   const double* __restrict diag = tree_diag_[p - 1].data();
   const double* __restrict wy_in = tree_wy_[p - 1].data();
   const double* __restrict wm_in = tree_wm_[p - 1].data();
@@ -178,7 +200,7 @@ void CandidateScreen::tree_add(int j) {
   // Written without branches, so that the compiler runs several columns at once.
   const double no_r2 = r2_screen ? 0.0 : INFINITY;
   for (int c = begin; c < stop; ++c) {
-    const double h = row_a[c];
+    const double h = prev_a[c] - l_a * prev_b[c];
     const double l = h * inv_da;
     const double d = diag[c] - l * h;  // NaN for an unusable column
     const double wy = wy_in[c] - l * wya;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -72,7 +73,10 @@ TEST(CentredColumns, CrossSumsHoldTheBitsOfThePlainLoop) {
   for (int a = 0; a < n; ++a) columns.push_back(sample.centred(a));
   bool inexact = false;  // the fixture reaches the columns kept whole
   for (long double v : columns.back()) inexact = inexact || splits_inexactly(v);
-  ASSERT_TRUE(inexact);
+  // (Where long double is double itself, every value splits.)
+  if (std::numeric_limits<long double>::digits > std::numeric_limits<double>::digits) {
+    ASSERT_TRUE(inexact);
+  }
   // The columns side by side, row by row, as the table holds them.
   std::vector<double> x;
   for (int i = 0; i < m; ++i) {
