@@ -9,7 +9,7 @@
    in each tenth of the run and how long fewer than JOBS of them ran.
 2. aquatictox at k = 4 (94,966,795 combinations): one process against velkit heavy --jobs JOBS,
    the median of RUNS runs each, wall and CPU seconds; the goal is a speed-up of 0.6 x JOBS.
-3. aquatictox at k = 6 from descriptor 70 on (14,888,600,755 combinations, a minute or more in
+3. aquatictox at k = 6 from descriptor 40 on (44,913,567,336 combinations, a minute or more in
    one process): one run each; the goal is 0.8 x JOBS. Skipped with --quick.
 
 Every merged report must equal the one process's byte for byte. The load average is printed
@@ -191,13 +191,13 @@ def main():
         if not table.exists():
             print(f"shared data absent: {table}")
             return
-        for k, start in ((4, 1), (6, 70)):
+        for k, start in ((4, 1), (6, 40)):
             (folder / f"aquatictox_k{k}.txt").write_text(
                 f"322\n220h\n0.8\n{k}\n0\n0.8\n{start}\n" + table.read_text())
         ceiling(velkor, folder, jobs)
         speed_up(velkor, velkit, folder, jobs, 4, 1, RUNS, 0.6)
         if not quick:
-            speed_up(velkor, velkit, folder, jobs, 6, 70, 1, 0.8)
+            speed_up(velkor, velkit, folder, jobs, 6, 40, 1, 0.8)
 
 
 if __name__ == "__main__":
