@@ -272,6 +272,12 @@ bool whole_fit(const double* x, const double* y, int m, int n, WholeFit& f) {
 //
 // Beyond that limit, for a leverage of 1, non-finite data or sums, no estimate is given and the
 // refits decide, failures included.
+//
+// The report prints Q2 to six decimals, but the models file keeps it to the last bit, and
+// velkit's summaries too: whichever of the two values is returned is seen whole. So a faster
+// form of this routine must give the same q2 (every sum in its order, in long double) and the
+// same uncertainty, since a different one could move a model between the estimate and the
+// refits.
 std::optional<LooEstimate> loo_estimate(const double* x, const double* y, int m, int n) {
   if (n < 1 || m < n + 1) return std::nullopt;
   WholeFit f;
