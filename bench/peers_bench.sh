@@ -92,9 +92,12 @@ t <- sapply(1:5, function(i) {
 cat(sprintf("%.3f\n", median(t)))
 R
 }
-row() {  # row CASE VELKOR LEAPS GOAL
+# row CASE VELKOR LEAPS GOAL; no ratio where either time is under 2 ms, the clock's grain
+row() {
   local ratio="-"
-  [ "$3" != "-" ] && ratio=$(printf '%.2f' "$(echo "$3 / $2" | bc -l)")
+  if [ "$3" != "-" ] && [ "$(echo "$2 >= 0.002 && $3 >= 0.002" | bc -l)" = 1 ]; then
+    ratio=$(printf '%.2f' "$(echo "$3 / $2" | bc -l)")
+  fi
   printf '%-58s %9.3f %9s %8s  %s\n' "$1" "$2" "$3" "$ratio" "$4"
 }
 
@@ -173,7 +176,9 @@ exhaustive_row "exhaustive k = 2, aquatictox 322 x 220" "$work/aq.txt" 322 220 1
 exhaustive_row "exhaustive k = 2, meltingpoint 4401 x 202" "$work/mp.txt" 4401 202 1.01 2 \
   "never slower"
 echo "(velkor: the whole process, reading the table included; leaps: its search alone. On"
-echo " aquatictox k = 3 leaps stops on the table's linear dependencies, so it has no row.)"
+echo " aquatictox k = 3 leaps stops on the table's linear dependencies, so it has no row. No"
+echo " ratio where a time is under 2 ms: the 20 candidates of fish_toxicity k = 3 take leaps less"
+echo " than the clock's grain, and velkor's process is reading 908 compounds and the report.)"
 # The same searches alone on both sides: velkor's in the library (wall clock, median of three,
 # the table read beforehand), leaps' regsubsets call.
 alone() {
