@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -248,18 +247,6 @@ class RowLayout {
   bool row_runs_on_ = false;
 };
 
-// fnv1a continued over the bytes of one value as they lie in memory. Made where the value is
-// stored, the hash's serial chain of multiplications runs beside the reading of the next value.
-inline std::uint64_t fnv1a_value(double value, std::uint64_t hash) {
-  unsigned char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof value);
-  for (const unsigned char byte : bytes) {
-    hash ^= byte;
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
 // The name of descriptor j for a message, or its number when the list has no name for it.
 std::string descriptor_label(const NameList& names, int count, int j) {
   if (j < count) return "descriptor '" + std::string(name_at(names, j)) + "'";
@@ -309,8 +296,9 @@ bool read_x_values(Scanner& in, const char* file_name, std::FILE* out, int m, in
         return false;
       }
       layout.value_read(line, j);
-      x[static_cast<std::size_t>(i) * n + j] = *value;
-      hash = fnv1a_value(*value, hash);
+      double& stored = x[static_cast<std::size_t>(i) * n + j];
+      stored = *value;
+      hash = fnv1a(&stored, sizeof stored, hash);
     }
   }
 
@@ -345,7 +333,7 @@ bool read_activities(Scanner& in, const char* file_name, std::FILE* out, int m, 
       return false;
     }
     y[i] = *value;
-    hash = fnv1a_value(*value, hash);
+    hash = fnv1a(&y[i], sizeof y[i], hash);
   }
   return true;
 }

@@ -89,15 +89,6 @@ RankRange shard_range(std::uint64_t total, ShardPosition shard) {
   return range;
 }
 
-std::uint64_t fnv1a(const void* bytes, std::size_t size, std::uint64_t hash) {
-  const unsigned char* p = static_cast<const unsigned char*>(bytes);
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= p[i];
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
 std::string sidecar_name(const std::string& report_file) { return report_file + ".shard"; }
 
 bool write_sidecar(std::FILE* out, const ShardSidecar& s) {

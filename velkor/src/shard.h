@@ -3,6 +3,7 @@
 // report of the whole search, byte for byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -76,9 +77,17 @@ struct ShardSidecar {
   ShardSpan summary;
 };
 
-// 64-bit FNV-1a, continued from `hash` (start from fnv1a_start).
+// 64-bit FNV-1a, continued from `hash` (start from fnv1a_start). Inline, so that the reader of a
+// data set continues it value by value, each hash beside the reading of the next value.
 constexpr std::uint64_t fnv1a_start = 0xcbf29ce484222325ULL;
-std::uint64_t fnv1a(const void* bytes, std::size_t size, std::uint64_t hash);
+inline std::uint64_t fnv1a(const void* bytes, std::size_t size, std::uint64_t hash) {
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  for (std::size_t i = 0; i < size; ++i) {
+    hash ^= p[i];
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
 
 // The sidecar's name for a report file.
 std::string sidecar_name(const std::string& report_file);
